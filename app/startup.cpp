@@ -9,7 +9,8 @@
 #include "app/main_window.h"
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
 #include "platform/program_dir.h"
 #include "platform/window/gui_start.h"
@@ -143,7 +144,7 @@ void* 解析DLL命令(std::size_t 序号) {
 
 void 启动窗口_创建完毕(启动窗口& 窗口) {
   调用DLL命令<int(const char*, const char*)>(kSkinAttach, "Source\\vexa.she", "");
-  窗口.数据库连接1->连接数据库文件(kDatabaseFile, kDatabasePassword);
+  窗口.数据库连接1->连接数据库文件(ado::kDatabaseFile, ado::kDatabasePassword);
 }
 
 void 启动窗口_首次激活(启动窗口& 窗口) { 窗口.编辑框手机号->置焦点(); }

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/ado.h"
-#include "platform/provider_file.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/provider_file.h"
 #include "tests/support/fixture_db.h"
 
 namespace {
@@ -41,10 +41,10 @@ const Fixture& GetFixture() {
 }
 
 void BM_DerivePasswordVerifier(benchmark::State& state) {
-  const provider::PasswordVerifier stored = provider::MakeVerifier(kPassword);
+  const ado::PasswordVerifier stored = ado::MakeVerifier(kPassword);
   for ([[maybe_unused]] auto _ : state)
-    benchmark::DoNotOptimize(provider::CheckPassword(stored, kPassword));
-  state.counters["iterations"] = provider::kDefaultIterations;
+    benchmark::DoNotOptimize(ado::CheckPassword(stored, kPassword));
+  state.counters["iterations"] = ado::kDefaultIterations;
 }
 BENCHMARK(BM_DerivePasswordVerifier)->Unit(benchmark::kMicrosecond);
 

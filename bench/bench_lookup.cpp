@@ -7,7 +7,8 @@
 #include "lookup/data_components.h"
 #include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -32,7 +33,7 @@ void BM_LookupCommand(benchmark::State& state) {
   SilentView view;
   数据库连接 connection;
   记录集 recordset(view);
-  if (!connection.连接数据库文件(platform::Utf8ToGbk(kDatabase), kDatabasePassword)) {
+  if (!connection.连接数据库文件(platform::Utf8ToGbk(kDatabase), ado::kDatabasePassword)) {
     state.SkipWithError("cannot open the built database");
     return;
   }
@@ -52,7 +53,7 @@ void BM_OpenDatabase(benchmark::State& state) {
   for ([[maybe_unused]] auto _ : state) {
     数据库连接 connection;
     benchmark::DoNotOptimize(
-        connection.连接数据库文件(platform::Utf8ToGbk(kDatabase), kDatabasePassword));
+        connection.连接数据库文件(platform::Utf8ToGbk(kDatabase), ado::kDatabasePassword));
   }
 }
 BENCHMARK(BM_OpenDatabase)->Unit(benchmark::kMillisecond);

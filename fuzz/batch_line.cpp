@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/common/lookup_image.h"
+#include "base/utf.h"
+#include "dbfile/lookup_image.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_judge.h"
 #include "tools/zorvane_lookup/batch_lines.h"
 #include "tools/zorvane_lookup/batch_records.h"
-#include "tools/zorvane_lookup/batch_text.h"
 
 namespace {
 
@@ -42,22 +42,22 @@ void Expect(bool holds, const char* what) {
 // Places whose texts need every escape the formats have.
 struct Data {
   std::vector<std::uint8_t> bytes;
-  lookup_image::LookupImage image;
+  dbfile::LookupImage image;
 };
 
 const Data& TheData() {
   static const Data* data = [] {
     auto* made = new Data;
-    const std::vector<lookup_image::PlaceTexts> places = {
+    const std::vector<dbfile::PlaceTexts> places = {
         {"北京", "中国移动", "北京", "北京", "100000", "010"},
         {"广东 广州", "中国联通", "广东", "广州", "510000", "020"},
         {"a\tb\\c", "\"q\",\r\n", "\x7f", "\xff\xfe", "", "0"},
     };
-    const std::vector<lookup_image::BlockPlace> blocks = {
+    const std::vector<dbfile::BlockPlace> blocks = {
         {1000000, 2}, {1380013, 1}, {1380014, 3}, {1999999, 2}};
     std::string error;
-    Expect(lookup_image::Build(places, blocks, "fuzz", &made->bytes, &error) &&
-               lookup_image::LookupImage::Open(made->bytes, &made->image, &error),
+    Expect(dbfile::Build(places, blocks, "fuzz", &made->bytes, &error) &&
+               dbfile::LookupImage::Open(made->bytes, &made->image, &error),
            "cannot build the image");
     return made;
   }();
@@ -68,7 +68,7 @@ std::string Run(batch::Format format, const batch::LineOptions& options, std::si
                 std::string_view input) {
   static const int fd = memfd_create("batch_line", MFD_CLOEXEC);
   Expect(fd >= 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0, "memfd");
-  const lookup_image::LookupImage& image = TheData().image;
+  const dbfile::LookupImage& image = TheData().image;
   {
     const batch::RecordFormat records(format, image);
     batch::Output out(fd, capacity);
@@ -171,7 +171,7 @@ void CheckLine(std::string_view line) {
     }
   }
 
-  const std::string shown = batch::SanitizeUtf8(line);
+  const std::string shown = base::SanitizeUtf8(line);
   const std::optional<std::string> normalized = batch::NormalizeNumber(shown);
   if (normalized) {
     Expect(normalized->size() == 11, "a normalized number has eleven characters");

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/connection_text.h"
+#include "platform/ado/connection_text.h"
 
 namespace {
 

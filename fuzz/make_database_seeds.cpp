@@ -18,11 +18,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "dbfile/location_db.h"
+#include "dbfile/table_io.h"
 #include "lookup/lookup_command.h"
-#include "platform/provider_file.h"
+#include "platform/ado/provider_file.h"
 #include "tests/support/fixture_db.h"
-#include "tools/common/location_db.h"
-#include "tools/common/table_io.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void Shrink(const std::filesystem::path& file) {
 
 // A fresh verifier of one iteration in place of the one the tool wrote.
 void OneIteration(const std::filesystem::path& file, const char* password) {
-  const provider::PasswordVerifier v = provider::MakeVerifier(password, 1);
+  const ado::PasswordVerifier v = ado::MakeVerifier(password, 1);
   auto hex = [](const std::vector<std::uint8_t>& bytes) {
     std::string out = "X'";
     for (std::uint8_t b : bytes) {
@@ -72,28 +72,29 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   try {
-    zorvane_test::WriteProviderDb(folder / "program.dat", kDatabasePassword,
+    zorvane_test::WriteProviderDb(folder / "program.dat", ado::kDatabasePassword,
                                   "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT);"
                                   "INSERT INTO Mobile VALUES ('1380013', '北京', '中国移动'),"
                                   " ('1861234', '上海', '中国电信');",
                                   1);
     Shrink(folder / "program.dat");
 
-    zdb::BlockTable table;
+    dbfile::BlockTable table;
     std::string error;
-    if (!zdb::ParseTable("num\tprovince\tcity\tzip\tareacode\tcarrier\n"
-                         "1380013\t北京\t北京\t100000\t010\t移动\n"
-                         "1380014\t广东\t广州\t510000\t020\t联通\n",
-                         zdb::TableFormat::kTsv, &table, &error) ||
-        !zdb::WriteLocationDb(table, {.password = kDatabasePassword, .data_version = "seed"},
-                              folder / "tool.dat", &error)) {
+    if (!dbfile::ParseTable("num\tprovince\tcity\tzip\tareacode\tcarrier\n"
+                            "1380013\t北京\t北京\t100000\t010\t移动\n"
+                            "1380014\t广东\t广州\t510000\t020\t联通\n",
+                            dbfile::TableFormat::kTsv, &table, &error) ||
+        !dbfile::WriteLocationDb(table,
+                                 {.password = ado::kDatabasePassword, .data_version = "seed"},
+                                 folder / "tool.dat", &error)) {
       throw std::runtime_error(error);
     }
-    OneIteration(folder / "tool.dat", kDatabasePassword);
+    OneIteration(folder / "tool.dat", ado::kDatabasePassword);
     Shrink(folder / "tool.dat");
 
     zorvane_test::WriteProviderDb(
-        folder / "types.dat", kDatabasePassword,
+        folder / "types.dat", ado::kDatabasePassword,
         "CREATE TABLE Mobile(num TEXT, area MEMO, t VARCHAR(50), b YESNO, y BYTE, s SHORT,"
         " l LONG, f SINGLE, d DOUBLE, c CURRENCY, w DATETIME, o LONGBINARY, x);"
         "INSERT INTO Mobile VALUES ('1380013', '北京', '中国移动', 1, 255, -32768, 2147483647,"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/block_table.h"
-#include "tools/common/lookup_image.h"
-#include "tools/common/phone_dat.h"
+#include "dbfile/block_table.h"
+#include "dbfile/lookup_image.h"
+#include "dbfile/phone_dat.h"
 
 namespace {
 
@@ -21,16 +21,16 @@ void Expect(bool holds, const char* what) {
   std::abort();
 }
 
-void CheckTable(const zdb::BlockTable& table) {
+void CheckTable(const dbfile::BlockTable& table) {
   Expect(!table.blocks.empty(), "an accepted table has rows");
-  Expect(table.places.size() <= zdb::kMaxPlaces, "place ids fit 16 bits");
-  for (const zdb::Place& p : table.places) {
-    Expect(zdb::CheckPlace(p).empty(), "every place passes CheckPlace");
+  Expect(table.places.size() <= dbfile::kMaxPlaces, "place ids fit 16 bits");
+  for (const dbfile::Place& p : table.places) {
+    Expect(dbfile::CheckPlace(p).empty(), "every place passes CheckPlace");
   }
   std::uint32_t previous = 0;
   std::vector<bool> used(table.places.size(), false);
-  for (const zdb::Block& b : table.blocks) {
-    Expect(b.num >= zdb::kLowestBlock && b.num <= zdb::kHighestBlock, "block in range");
+  for (const dbfile::Block& b : table.blocks) {
+    Expect(b.num >= dbfile::kLowestBlock && b.num <= dbfile::kHighestBlock, "block in range");
     Expect(b.num > previous, "blocks ascend without duplicates");
     Expect(b.place >= 1 && b.place <= table.places.size(), "place id in range");
     used[b.place - 1u] = true;
@@ -39,31 +39,31 @@ void CheckTable(const zdb::BlockTable& table) {
   for (bool u : used) Expect(u, "every place is used by a block");
 }
 
-void CheckImage(const zdb::BlockTable& table, std::string_view data_version) {
+void CheckImage(const dbfile::BlockTable& table, std::string_view data_version) {
   std::vector<std::string> areas;
   areas.reserve(table.places.size());
-  std::vector<lookup_image::PlaceTexts> places;
-  for (const zdb::Place& p : table.places) {
+  std::vector<dbfile::PlaceTexts> places;
+  for (const dbfile::Place& p : table.places) {
     areas.push_back(p.Area());
     places.push_back({areas.back(), p.T(), p.province, p.city, p.zip, p.code});
   }
-  std::vector<lookup_image::BlockPlace> blocks;
-  for (const zdb::Block& b : table.blocks) blocks.push_back({b.num, b.place});
+  std::vector<dbfile::BlockPlace> blocks;
+  for (const dbfile::Block& b : table.blocks) blocks.push_back({b.num, b.place});
   std::vector<std::uint8_t> bytes;
   std::string error;
-  lookup_image::LookupImage image;
-  Expect(lookup_image::Build(places, blocks, data_version, &bytes, &error),
+  dbfile::LookupImage image;
+  Expect(dbfile::Build(places, blocks, data_version, &bytes, &error),
          "an accepted table builds an image");
-  Expect(lookup_image::LookupImage::Open(bytes, &image, &error), "the image opens");
+  Expect(dbfile::LookupImage::Open(bytes, &image, &error), "the image opens");
   Expect(image.row_count() == table.blocks.size(), "the image has every row");
-  for (const zdb::Block& b : table.blocks) {
+  for (const dbfile::Block& b : table.blocks) {
     Expect(image.PlaceId(b.num) == b.place, "the image gives each block its place");
-    const zdb::Place& p = table.PlaceOf(b);
-    Expect(image.Text(b.place, lookup_image::Field::kProvince) == p.province &&
-               image.Text(b.place, lookup_image::Field::kCity) == p.city &&
-               image.Text(b.place, lookup_image::Field::kZip) == p.zip &&
-               image.Text(b.place, lookup_image::Field::kCode) == p.code &&
-               image.Text(b.place, lookup_image::Field::kT) == p.T(),
+    const dbfile::Place& p = table.PlaceOf(b);
+    Expect(image.Text(b.place, dbfile::Field::kProvince) == p.province &&
+               image.Text(b.place, dbfile::Field::kCity) == p.city &&
+               image.Text(b.place, dbfile::Field::kZip) == p.zip &&
+               image.Text(b.place, dbfile::Field::kCode) == p.code &&
+               image.Text(b.place, dbfile::Field::kT) == p.T(),
            "the image gives the place's texts");
   }
 }
@@ -71,16 +71,16 @@ void CheckImage(const zdb::BlockTable& table, std::string_view data_version) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  zdb::PhoneDat dat;
+  dbfile::PhoneDat dat;
   dat.version = "untouched";
   std::string error;
-  if (!zdb::ParsePhoneDat(std::span(data, size), &dat, &error)) {
+  if (!dbfile::ParsePhoneDat(std::span(data, size), &dat, &error)) {
     Expect(!error.empty(), "a refusal says why");
     Expect(dat.version == "untouched" && dat.table.blocks.empty(), "a refusal leaves the output");
     return 0;
   }
   Expect(dat.version.size() == 4, "the version is four digits");
-  Expect(zdb::IsValidDataVersion(dat.data_version), "the data version is one the tool accepts");
+  Expect(dbfile::IsValidDataVersion(dat.data_version), "the data version is one the tool accepts");
   CheckTable(dat.table);
   CheckImage(dat.table, dat.data_version);
   return 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/common/block_table.h"
-#include "tools/common/table_io.h"
+#include "dbfile/block_table.h"
+#include "dbfile/table_io.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void Expect(bool holds, const char* what) {
   std::abort();
 }
 
-bool SameTable(const zdb::BlockTable& a, const zdb::BlockTable& b) {
+bool SameTable(const dbfile::BlockTable& a, const dbfile::BlockTable& b) {
   if (a.blocks.size() != b.blocks.size()) return false;
   for (std::size_t i = 0; i < a.blocks.size(); ++i) {
     if (a.blocks[i].num != b.blocks[i].num || !(a.PlaceOf(a.blocks[i]) == b.PlaceOf(b.blocks[i]))) {
@@ -50,29 +50,30 @@ void CheckRefusal(std::string_view text, const std::string& error) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const zdb::TableFormat format =
-      (data[0] & 1) != 0 ? zdb::TableFormat::kCsv : zdb::TableFormat::kTsv;
+  const dbfile::TableFormat format =
+      (data[0] & 1) != 0 ? dbfile::TableFormat::kCsv : dbfile::TableFormat::kTsv;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  zdb::BlockTable table;
+  dbfile::BlockTable table;
   std::string error;
-  if (!zdb::ParseTable(text, format, &table, &error)) {
+  if (!dbfile::ParseTable(text, format, &table, &error)) {
     Expect(table.blocks.empty() && table.places.empty(), "a refusal leaves the table");
     CheckRefusal(text, error);
     return 0;
   }
   Expect(!table.blocks.empty(), "an accepted table has rows");
-  for (const zdb::Place& p : table.places) Expect(zdb::CheckPlace(p).empty(), "places are valid");
+  for (const dbfile::Place& p : table.places)
+    Expect(dbfile::CheckPlace(p).empty(), "places are valid");
   for (std::size_t i = 1; i < table.blocks.size(); ++i) {
     Expect(table.blocks[i - 1].num < table.blocks[i].num, "blocks ascend without duplicates");
   }
 
-  for (zdb::TableFormat written : {zdb::TableFormat::kTsv, zdb::TableFormat::kCsv}) {
-    const std::string out = zdb::FormatTable(table, written);
-    zdb::BlockTable again;
-    Expect(zdb::ParseTable(out, written, &again, &error), "a written table reads back");
+  for (dbfile::TableFormat written : {dbfile::TableFormat::kTsv, dbfile::TableFormat::kCsv}) {
+    const std::string out = dbfile::FormatTable(table, written);
+    dbfile::BlockTable again;
+    Expect(dbfile::ParseTable(out, written, &again, &error), "a written table reads back");
     Expect(SameTable(table, again), "a written table reads back as the same table");
-    Expect(zdb::FormatTable(again, written) == out, "writing it again gives the same text");
+    Expect(dbfile::FormatTable(again, written) == out, "writing it again gives the same text");
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lookup/query_view.h"
+#include "platform/ado/connection_text.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -132,18 +133,13 @@ std::string 字段值转文本(const ado::Variant& 值) {
 }
 
 bool 数据库连接::连接数据库文件(std::string_view 文件路径, std::string_view 密码) {
-  std::string 文本 = "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=";
-  文本 += 文件路径;
-  if (!密码.empty()) {
-    文本 += ";Jet OLEDB:Database Password=";
-    文本 += 密码;
-    文本 += ";";
-  }
-  连接文本_ = std::move(文本);
+  const std::u16string 文本 =
+      ado::MakeConnectionText(platform::GbkToUnicode(文件路径), platform::GbkToUnicode(密码));
+  连接文本_ = platform::UnicodeToGbk(文本);
 
   if (!连接对象_) return false;
   if (连接对象_->IsOpen()) (void)连接对象_->Close();
-  return 连接对象_->Open(platform::GbkToUnicode(连接文本_), u"", u"", kConnectUnspecified).ok();
+  return 连接对象_->Open(文本, u"", u"", kConnectUnspecified).ok();
 }
 
 记录集::记录集(错误提示& 提示, std::unique_ptr<ado::Recordset> 记录集对象)

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
 
 class 错误提示;
 
@@ -25,7 +25,8 @@ class 数据库连接 {
   数据库连接& operator=(const 数据库连接&) = delete;
 
   // Opens the database file with its password; true when the connection is
-  // open. Any failure is silent.
+  // open. Any failure is silent. Path and password go into the connection
+  // text as they are, quoted only where the text would read them otherwise.
   bool 连接数据库文件(std::string_view 文件路径, std::string_view 密码);
 
   ado::Connection* 连接对象() const { return 连接对象_.get(); }
@@ -44,8 +45,9 @@ class 记录集 {
   记录集(const 记录集&) = delete;
   记录集& operator=(const 记录集&) = delete;
 
-  // Binds this record set to a connection component (not owned); true when
-  // both components exist.
+  // Binds this record set to a connection component (not owned). Both
+  // components exist whenever it can be called, so it is always true; a
+  // missing data-access object shows at the open instead.
   bool 绑定连接(数据库连接& 连接);
 
   // 源类型 1: statement text; 2: table name. 游标位置 1 to 3 (default 3,

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "lookup/query_view.h"
+#include "platform/gbk.h"
 
 std::string 号段;
 std::int32_t 首位数字 = 0;
@@ -15,27 +16,29 @@ namespace {
 
 // The text as ASCII, as far as it can take part in a number: the full-width
 // forms of row 0xA3 fold to their ASCII characters and the ideographic space
-// to a blank; the first other double-byte character ends it.
+// to a blank; the first other byte of 0x80 or more ends it (alone or as part
+// of a double-byte character, it is nothing a number is made of).
 std::string 折叠全角(std::string_view 文本) {
   std::string ascii;
   ascii.reserve(文本.size());
   for (std::size_t i = 0; i < 文本.size();) {
+    const std::size_t 长度 = platform::GbkCharLength(文本.substr(i));
     auto 字节 = static_cast<unsigned char>(文本[i]);
-    if (字节 < 0x80) {
+    if (长度 == 1 && 字节 < 0x80) {
       ascii += static_cast<char>(字节);
-      ++i;
-      continue;
-    }
-    if (i + 1 >= 文本.size()) break;
-    auto 次字节 = static_cast<unsigned char>(文本[i + 1]);
-    if (字节 == 0xA3 && 次字节 >= 0xA1 && 次字节 <= 0xFE) {
-      ascii += static_cast<char>(次字节 - 0x80);
-    } else if (字节 == 0xA1 && 次字节 == 0xA1) {
-      ascii += ' ';
-    } else {
+    } else if (长度 == 1) {
       break;
+    } else {
+      auto 次字节 = static_cast<unsigned char>(文本[i + 1]);
+      if (字节 == 0xA3 && 次字节 >= 0xA1 && 次字节 <= 0xFE) {
+        ascii += static_cast<char>(次字节 - 0x80);
+      } else if (字节 == 0xA1 && 次字节 == 0xA1) {
+        ascii += ' ';
+      } else {
+        break;
+      }
     }
-    i += 2;
+    i += 长度;
   }
   return ascii;
 }
@@ -130,9 +133,8 @@ void 分解号码(const 查询界面& 界面) {
 std::string 加引号(std::string_view 号段文本) {
   std::string 引用 = "'";
   for (std::size_t i = 0; i < 号段文本.size();) {
-    auto 字节 = static_cast<unsigned char>(号段文本[i]);
-    std::size_t 长度 = (字节 >= 0x80 && i + 1 < 号段文本.size()) ? 2 : 1;
-    if (长度 == 1 && 字节 == '\'') 引用 += '\'';
+    const std::size_t 长度 = platform::GbkCharLength(号段文本.substr(i));
+    if (长度 == 1 && 号段文本[i] == '\'') 引用 += '\'';
     引用.append(号段文本.substr(i, 长度));
     i += 长度;
   }

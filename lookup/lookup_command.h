@@ -12,10 +12,6 @@ class 查询界面;
 class 数据库连接;
 class 记录集;
 
-// The database file and its password, as the window opens them at start.
-inline constexpr char kDatabaseFile[] = "Source\\Mobile_DB.dat";
-inline constexpr char kDatabasePassword[] = "Rk#5pLx%qN2*zVm8^";
-
 void 执行查询(查询界面& 界面, 数据库连接& 数据库连接1, 记录集& 记录集1);
 
 // Key-down handler of the number box: Enter (13) runs the lookup, whatever

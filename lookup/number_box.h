@@ -13,8 +13,3 @@ inline constexpr std::size_t kNumberBoxLimit = 11;
 // prefix of whole characters that fits the limit, never split inside a
 // double-byte character.
 std::string 截取号码框容量(std::string_view 文本);
-
-// Length in bytes of the GBK character that starts at text[0] (1 or 2): a lead
-// byte 0x81-0xFE followed by a trail byte 0x40-0xFE other than 0x7F is one
-// double-byte character.
-std::size_t Gbk字符长度(std::string_view 文本);

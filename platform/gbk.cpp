@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/utf.h"
+
 namespace platform {
 namespace {
 
@@ -14,24 +16,11 @@ static_assert(std::endian::native == std::endian::little, "char16_t crosses icon
 // Bytes to skip over a sequence that iconv rejected: one whole character, so
 // that each lost character becomes exactly one replacement.
 std::size_t SkipGbk(const unsigned char* p, std::size_t left) {
-  bool pair =
-      left >= 2 && p[0] >= 0x81 && p[0] <= 0xFE && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F;
-  return pair ? 2 : 1;
+  return GbkCharLength({reinterpret_cast<const char*>(p), left});
 }
 
 std::size_t SkipUtf8(const unsigned char* p, std::size_t left) {
-  std::size_t n = 1;
-  if (p[0] >= 0xF0) {
-    n = 4;
-  } else if (p[0] >= 0xE0) {
-    n = 3;
-  } else if (p[0] >= 0xC0) {
-    n = 2;
-  }
-  // Only continuation bytes belong to the sequence.
-  std::size_t i = 1;
-  while (i < n && i < left && (p[i] & 0xC0) == 0x80) ++i;
-  return i;
+  return base::DecodeUtf8({reinterpret_cast<const char*>(p), left}).length;
 }
 
 std::size_t SkipUtf16(const unsigned char* p, std::size_t left) {
@@ -78,14 +67,16 @@ Out Convert(const Converter& converter, const void* data, std::size_t bytes,
 
   auto* in = const_cast<char*>(static_cast<const char*>(data));
   std::size_t in_left = bytes;
-  char buffer[4096];
+  // Of the output's own character type, so that it is read as what it holds;
+  // iconv writes it through a char pointer, which may alias anything.
+  typename Out::value_type buffer[2048];
   while (in_left > 0) {
-    char* dst = buffer;
+    char* dst = reinterpret_cast<char*>(buffer);
     std::size_t dst_left = sizeof buffer;
     std::size_t rc = iconv(cd, &in, &in_left, &dst, &dst_left);
     int error = errno;
-    std::size_t produced = (sizeof buffer - dst_left) / sizeof(typename Out::value_type);
-    out.append(reinterpret_cast<const typename Out::value_type*>(buffer), produced);
+    std::size_t produced = (sizeof buffer - dst_left) / sizeof buffer[0];
+    out.append(buffer, produced);
     if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
     std::size_t n = skip(reinterpret_cast<const unsigned char*>(in), in_left);
     in += n;
@@ -96,6 +87,14 @@ Out Convert(const Converter& converter, const void* data, std::size_t bytes,
 }
 
 }  // namespace
+
+std::size_t GbkCharLength(std::string_view gbk) {
+  if (gbk.size() < 2) return gbk.size();
+  const auto lead = static_cast<unsigned char>(gbk[0]);
+  const auto trail = static_cast<unsigned char>(gbk[1]);
+  const bool pair = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+  return pair ? 2 : 1;
+}
 
 std::u16string GbkToUnicode(std::string_view gbk) {
   thread_local const Converter converter("UTF-16LE", "GBK");

@@ -5,10 +5,16 @@
 // a console, UTF-16 in a window). The conversions use glibc's iconv tables.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Length in bytes (1 or 2) of the GBK character that starts the text: a lead
+// byte 0x81-0xFE followed by a trail byte 0x40-0xFE other than 0x7F is one
+// double-byte character; any other byte stands alone. 0 for an empty text.
+std::size_t GbkCharLength(std::string_view gbk);
 
 // GBK bytes to UTF-16. A byte sequence that is not valid GBK becomes U+FFFD.
 std::u16string GbkToUnicode(std::string_view gbk);

@@ -13,7 +13,7 @@
 
 #include "app/startup.h"
 #include "lookup/decompose.h"
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/fixture_db.h"
 

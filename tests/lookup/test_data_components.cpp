@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "lookup/data_components.h"
-#include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
 #include "tests/lookup/mobile_fixture.h"
 
@@ -27,7 +27,10 @@ class ErrorBoxes : public 错误提示 {
   }
 };
 
-TEST(ConnectionText, IsBuiltVerbatimWithThePasswordPieceOnlyWhenThereIsOne) {
+// Path and password go in as they are, the password piece only when there
+// is one; a value the text would read otherwise (a semicolon, a blank at an
+// end) is quoted, so that such a path opens its own file and not another.
+TEST(ConnectionText, IsBuiltWithThePasswordPieceOnlyWhenThereIsOne) {
   struct {
     const char* path;
     const char* password;
@@ -38,8 +41,9 @@ TEST(ConnectionText, IsBuiltVerbatimWithThePasswordPieceOnlyWhenThereIsOne) {
        "Password=Rk#5pLx%qN2*zVm8^;"},
       {"a.dat", "", "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=a.dat"},
       {"x;y.dat", "p;q",
-       "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=x;y.dat;Jet OLEDB:Database "
-       "Password=p;q;"},
+       "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=\"x;y.dat\";Jet OLEDB:Database "
+       "Password=\"p;q\";"},
+      {"b.dat ", "", "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=\"b.dat \""},
   };
   ado::Initialize();
   for (const auto& c : cases) {
@@ -62,7 +66,7 @@ class DataComponents : public testing::Test {
     )sql");
   }
 
-  bool Connect(const std::string& password = kDatabasePassword) {
+  bool Connect(const std::string& password = ado::kDatabasePassword) {
     return connection_.连接数据库文件(Utf8ToGbk(database_), password);
   }
   bool Query(const std::string& block) {
@@ -172,7 +176,7 @@ TEST_F(DataComponents, BadArgumentsAndMissingObjectsFailWithoutShowingAnything) 
   EXPECT_EQ(text, "");
 
   数据库连接 no_connection_object(nullptr);
-  EXPECT_FALSE(no_connection_object.连接数据库文件(Utf8ToGbk(database_), kDatabasePassword));
+  EXPECT_FALSE(no_connection_object.连接数据库文件(Utf8ToGbk(database_), ado::kDatabasePassword));
   EXPECT_TRUE(boxes_.shown.empty());
 
   // A bound component without a connection object: the open fails without harm.
@@ -201,7 +205,7 @@ TEST(FieldValueText, JetColumnTypesReadAsText) {
   )sql");
   ErrorBoxes boxes;
   数据库连接 connection;
-  ASSERT_TRUE(connection.连接数据库文件(Utf8ToGbk(path), kDatabasePassword));
+  ASSERT_TRUE(connection.连接数据库文件(Utf8ToGbk(path), ado::kDatabasePassword));
   记录集 recordset(boxes);
   recordset.绑定连接(connection);
   ASSERT_TRUE(recordset.打开记录集("select * from T", 1));

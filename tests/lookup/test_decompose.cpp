@@ -136,7 +136,7 @@ TEST(Decompose, SetsTheGlobalsFromTheNumberBoxAndKeepsThemUntilTheNext) {
   EXPECT_EQ(号段, "-1-1-1-1-1-1-1");
 }
 
-TEST(Quote, DoublesSingleQuotesButNeverInsideADoubleByteCharacter) {
+TEST(Quote, DoublesEverySingleQuoteAndCopiesDoubleByteCharactersWhole) {
   struct {
     std::string in;
     std::string out;
@@ -146,8 +146,10 @@ TEST(Quote, DoublesSingleQuotesButNeverInsideADoubleByteCharacter) {
       {"-1-1-1-1-1-1-1", "'-1-1-1-1-1-1-1'"},
       {"a'b", "'a''b'"},
       {"''", "''''''"},
-      // 0x81 0x27 is one double-byte unit whose second byte is a quote.
-      {"\x81'x'", "'\x81'x'''"},
+      // A quote is never the second byte of a GBK character, so even after a
+      // lone lead byte it is doubled: the literal cannot be ended early.
+      {"\x81'x'", "'\x81''x'''"},
+      {"\xB1\xB1'", "'\xB1\xB1'''"},  // 北 then a quote
   };
   for (const auto& c : cases) EXPECT_EQ(加引号(c.in), c.out) << c.in;
 }

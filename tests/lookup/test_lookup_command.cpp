@@ -11,7 +11,8 @@
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
 #include "tests/lookup/mobile_fixture.h"
 
@@ -94,7 +95,7 @@ class LookupCommand : public testing::Test {
       INSERT INTO Mobile VALUES ('1380000', '广东 广州', '中国移动');
       INSERT INTO Mobile VALUES ('1390000', NULL, '中国联通');
     )sql");
-    ASSERT_TRUE(connection_.连接数据库文件(Utf8ToGbk(database_), kDatabasePassword));
+    ASSERT_TRUE(connection_.连接数据库文件(Utf8ToGbk(database_), ado::kDatabasePassword));
     Statements().clear();
   }
 
@@ -222,7 +223,7 @@ TEST(LookupCommandWithoutDatabase, ShowsTheErrorBoxBeforeAnyLineThenTheMissingLi
   数据库连接 connection;
   记录集 recordset(view);
   EXPECT_FALSE(
-      connection.连接数据库文件(Utf8ToGbk((dir / "absent.dat").string()), kDatabasePassword));
+      connection.连接数据库文件(Utf8ToGbk((dir / "absent.dat").string()), ado::kDatabasePassword));
   EXPECT_TRUE(view.calls.empty()) << "a failed connect shows nothing";
 
   for (int run = 0; run < 2; ++run) {

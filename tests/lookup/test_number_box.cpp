@@ -30,9 +30,6 @@ TEST(NumberBoxCut, AnInvalidTrailByteCountsAsItsOwnCharacter) {
   // 0x81 followed by a control byte is not a pair: each byte stands alone.
   std::string text = "1234567890\x81\x0A";
   EXPECT_EQ(截取号码框容量(text), "1234567890\x81");
-  EXPECT_EQ(Gbk字符长度("\x81\x40"), 2u);
-  EXPECT_EQ(Gbk字符长度("\x81\x7F"), 1u);
-  EXPECT_EQ(Gbk字符长度("\x80\x40"), 1u);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado.h"
+#include <sqlite3.h>
+
+#include "platform/ado/ado.h"
+#include "platform/ado/connection_text.h"
 #include "tests/support/fixture_db.h"
 
 namespace {
@@ -154,6 +157,73 @@ TEST_F(AdoTest, PathWithCharactersSpecialInUrisOpensThatFile) {
   ado::Recordset recordset;
   ASSERT_TRUE(recordset.Open(u"select * from Mobile where num='1380013'", &connection, 3, 3, 1));
   EXPECT_EQ(FieldText(recordset, u"area"), u"北京");
+}
+
+// The program builds its connection texts, with every value inserted as it
+// is; only a value the grammar would read otherwise is quoted.
+TEST(ConnectionTextMaking, EveryValueReadsBackExactly) {
+  const std::u16string values[] = {
+      u"Source\\Mobile_DB.dat",
+      u"Rk#5pLx%qN2*zVm8^",
+      u"a;b",
+      u" lead",
+      u"trail ",
+      u"\"q\"",
+      u"'s",
+      u"x\"y'z",
+      u"k=v",
+      u"数据库.dat",
+      u"",
+  };
+  for (const std::u16string& path : values) {
+    for (const std::u16string& password : values) {
+      const std::u16string text = ado::MakeConnectionText(path, password);
+      ado::ConnectionSettings settings;
+      ASSERT_TRUE(ado::ParseConnectionText(text, &settings)) << fs::path(text).string();
+      EXPECT_EQ(settings.provider, u"Microsoft.Jet.OLEDB.4.0");
+      EXPECT_EQ(settings.data_source, path) << fs::path(text).string();
+      EXPECT_EQ(settings.password, password) << fs::path(text).string();
+    }
+  }
+  // What needs no quotes goes in as it is.
+  EXPECT_EQ(ado::MakeConnectionText(u"Source\\Mobile_DB.dat", u"Rk#5pLx%qN2*zVm8^"),
+            u"Provider=Microsoft.Jet.OLEDB.4.0; Data Source=Source\\Mobile_DB.dat;"
+            u"Jet OLEDB:Database Password=Rk#5pLx%qN2*zVm8^;");
+  EXPECT_EQ(ado::MakeConnectionText(u"a.dat", u""),
+            u"Provider=Microsoft.Jet.OLEDB.4.0; Data Source=a.dat");
+}
+
+// A path is bytes: whatever bytes name a file, the connection opens that file.
+TEST(ConnectionTextMaking, AnyPathTravelsAsItsBytes) {
+  const std::string paths[] = {
+      "/tmp/plain.dat",
+      "/tmp/f\xC3\xB6n.dat" /* ö */,
+      "/tmp/\xF0\x9F\x98\x80.dat" /* an emoji */,
+      "/tmp/bad\xFF\xFEutf8.dat",
+      "/tmp/back\\slash.dat",
+      "/tmp/\xED\xB2\x80.dat" /* a surrogate */,
+      "relative/\x80.dat",
+  };
+  for (const std::string& path : paths) {
+    EXPECT_EQ(ado::PathOfDataSource(ado::DataSourceOfPath(path)), path) << path;
+  }
+  // A backslash the program writes itself is a folder separator.
+  EXPECT_EQ(ado::PathOfDataSource(u"Source\\Mobile_DB.dat"), "Source/Mobile_DB.dat");
+}
+
+TEST_F(AdoTest, FilesWithAnyNameOpenThroughTheirPath) {
+  for (const char* name :
+       {"semi;colon.dat", "trailing blank ", " leading blank", "\"quoted\"", "f\xC3\xB6n.dat",
+        "\xF0\x9F\x98\x80", "bad\xFF\xFE.dat", "back\\slash"}) {
+    const fs::path file = dir_ / name;
+    WriteProviderDb(file, kPassword, kMobileTable);
+    ado::Connection connection;
+    ado::Status status = Open(connection, ado::FileConnectionText(file.string(), kPassword));
+    ASSERT_TRUE(status) << name << ": " << fs::path(status.description()).string();
+    ado::Recordset recordset;
+    ASSERT_TRUE(recordset.Open(u"select * from Mobile where num='1380013'", &connection, 3, 3, 1));
+    EXPECT_EQ(FieldText(recordset, u"area"), u"北京") << name;
+  }
 }
 
 // ---- Failures at open ----
@@ -647,11 +717,53 @@ TEST_F(AdoTest, UseLeavesTheFileAndItsFolderUntouched) {
 
 // ---- Initialisation ----
 
-TEST(AdoInitialize, IsIdempotentAndCanFollowUninitialize) {
-  EXPECT_TRUE(ado::Initialize());
-  EXPECT_TRUE(ado::Initialize());
+// Each start is matched by one shut-down, so two users of the layer in one
+// process cannot shut it down under each other. SQLite takes a new setting
+// only while it is shut down.
+TEST(AdoInitialize, OnlyTheLastUninitializeShutsDown) {
+  const auto shut_down = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; };
+  ASSERT_TRUE(ado::Initialize());
+  ASSERT_TRUE(ado::Initialize());
   ado::Uninitialize();
+  EXPECT_FALSE(shut_down());
+  ado::Uninitialize();
+  EXPECT_TRUE(shut_down());
+  ado::Uninitialize();  // one too many does nothing
   EXPECT_TRUE(ado::Initialize());
+  EXPECT_FALSE(shut_down());
+  ado::Uninitialize();
+}
+
+// The file is untrusted: no statement may build a value or hold a result
+// without bound.
+TEST_F(AdoTest, ValuesAndClientResultsHaveABound) {
+  ado::Connection connection;
+  ASSERT_TRUE(OpenDb(connection));
+  ado::Recordset big_value;
+  const ado::Status value = Query(big_value, connection, u"select zeroblob(100000000) as b");
+  EXPECT_EQ(value.description(), u"读取记录时出错（string or blob too big）。");
+  // Five values of 60 MB each: more than a client-side result may hold.
+  ado::Recordset many;
+  const ado::Status rows =
+      Query(many, connection,
+            u"with recursive k(n) as (select 1 union all select n + 1 from k where n < 5) "
+            u"select zeroblob(60000000) as b from k");
+  EXPECT_EQ(rows.description(), u"结果集太大，客户端游标无法容纳；请改用服务器端游标。");
+  EXPECT_FALSE(many.IsOpen());
+}
+
+// A literal that becomes a parameter must not rename the column it names.
+TEST_F(AdoTest, ColumnsNamedAfterALiteralKeepTheirName) {
+  ado::Connection connection;
+  ASSERT_TRUE(OpenDb(connection));
+  for (std::u16string_view literal : {u"'x'", u"'y'"}) {
+    ado::Recordset recordset;
+    ASSERT_TRUE(
+        Query(recordset, connection,
+              u"select num, " + std::u16string(literal) + u" from Mobile where num='1380013'"));
+    EXPECT_EQ(FieldText(recordset, literal), literal.substr(1, 1));
+    EXPECT_EQ(FieldText(recordset, u"num"), u"1380013");
+  }
 }
 
 }  // namespace

@@ -50,6 +50,22 @@ TEST(Gbk, InvalidGbkBytesAreReplacedAndTheRestKept) {
             "1");
 }
 
+TEST(Gbk, ACharacterIsTwoBytesOnlyWithALeadAndATrailByte) {
+  struct {
+    const char* bytes;
+    std::size_t length;
+  } const cases[] = {
+      {"\x81\x40", 2}, {"\xFE\xFE", 2}, {"\xA3\xB1", 2},  // lead 81-FE, trail 40-FE
+      {"\x81\x7F", 1}, {"\x81\x3F", 1}, {"\x81\xFF", 1},  // no trail byte
+      {"\x80\x40", 1}, {"\xFF\x40", 1},                   // no lead byte
+      {"\x81'", 1},  // a quote after a lone lead byte is a quote
+      {"\x81", 1},     {"a", 1},        {"", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::GbkCharLength(c.bytes), c.length) << c.bytes;
+  }
+}
+
 TEST(Gbk, LongTextsConvertWhole) {
   std::string gbk;
   for (int i = 0; i < 5000; ++i) gbk += "\xB1\xB1";  // 北, more than one buffer's worth

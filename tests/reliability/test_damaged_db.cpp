@@ -12,7 +12,7 @@
 #include <functional>
 #include <random>
 
-#include "lookup/lookup_command.h"
+#include "platform/ado/provider_file.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace reliability {
@@ -157,9 +157,10 @@ std::vector<DamageCase> DamageCases() {
                                     "INSERT INTO Mobile VALUES('1380013','北京','中国移动')");
       },
       Outcome::kNoConnection, "无法识别的数据库格式");
-  cases.emplace_back("no Mobile table", Sql(kDatabasePassword, "CREATE TABLE other(x)"),
+  cases.emplace_back("no Mobile table", Sql(ado::kDatabasePassword, "CREATE TABLE other(x)"),
                      Outcome::kQueryFails, "数据库引擎无法执行该语句（no such table: Mobile）。");
-  cases.emplace_back("Mobile without num", Sql(kDatabasePassword, "CREATE TABLE Mobile(area, t)"),
+  cases.emplace_back("Mobile without num",
+                     Sql(ado::kDatabasePassword, "CREATE TABLE Mobile(area, t)"),
                      Outcome::kQueryFails, "数据库引擎无法执行该语句（no such column: num）。");
   cases.emplace_back("wrong password verifier",
                      Sql("another password",

@@ -14,10 +14,11 @@
 #include <random>
 #include <string>
 
-#include "lookup/lookup_command.h"
+#include "dbfile/location_db.h"
+#include "dbfile/verify_location_db.h"
+#include "platform/ado/provider_file.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/tools/db_fixtures.h"
-#include "tools/common/location_db.h"
 
 namespace reliability {
 namespace {
@@ -82,9 +83,9 @@ TEST(KilledBuild, LeavesTheOldDatabaseOrACompleteNewOne) {
   const Clock::time_point started = Clock::now();
   ASSERT_EQ(Wait(StartBuild(table, target)), 0);
   const auto duration = Clock::now() - started;
-  zdb::Verified verified;
+  dbfile::Verified verified;
   std::string error;
-  ASSERT_TRUE(zdb::VerifyLocationDb(target, kDatabasePassword, &verified, &error)) << error;
+  ASSERT_TRUE(dbfile::VerifyLocationDb(target, ado::kDatabasePassword, &verified, &error)) << error;
   ASSERT_EQ(verified.rows, rows);
 
   // Kill points spread over the whole run and a little beyond it, so that
@@ -122,7 +123,8 @@ TEST(KilledBuild, LeavesTheOldDatabaseOrACompleteNewOne) {
     if (ReadBytes(target) == GoodDb()) {
       ++old_kept;
     } else {
-      ASSERT_TRUE(zdb::VerifyLocationDb(target, kDatabasePassword, &verified, &error)) << error;
+      ASSERT_TRUE(dbfile::VerifyLocationDb(target, ado::kDatabasePassword, &verified, &error))
+          << error;
       EXPECT_EQ(verified.rows, rows);
       ++new_complete;
     }
@@ -174,9 +176,9 @@ TEST(KilledBuild, TheCleanUpSparesARunStillWriting) {
   ASSERT_TRUE(writing);
   EXPECT_EQ(Wait(StartBuild(table, target)), 0);
   EXPECT_EQ(Wait(first), 0);
-  zdb::Verified verified;
+  dbfile::Verified verified;
   std::string error;
-  EXPECT_TRUE(zdb::VerifyLocationDb(target, kDatabasePassword, &verified, &error)) << error;
+  EXPECT_TRUE(dbfile::VerifyLocationDb(target, ado::kDatabasePassword, &verified, &error)) << error;
 }
 
 }  // namespace

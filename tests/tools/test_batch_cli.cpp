@@ -12,12 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "lookup/lookup_command.h"
+#include "platform/ado/provider_file.h"
 #include "tests/support/fixture_db.h"
 #include "tests/tools/test_batch_support.h"
 
@@ -239,7 +240,7 @@ TEST_F(BatchCli, ShowsProgressOnlyOnATerminalAndWithoutQuiet) {
 // with every column the records show.
 void WriteTableOnlyDb(const std::filesystem::path& file) {
   zorvane_test::WriteProviderDb(
-      file, kDatabasePassword,
+      file, ado::kDatabasePassword,
       "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT, province TEXT, city TEXT, zip TEXT,"
       "                    code TEXT);"
       "INSERT INTO Mobile VALUES"
@@ -348,52 +349,88 @@ TEST_F(BatchCli, UsageErrorsExitWithTwo) {
   }
 }
 
-// True when some process has `file` mapped.
-bool AnyProcessMaps(const std::filesystem::path& file) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
+// True when some process holds `file` open.
+bool AnyProcessHoldsOpen(const std::filesystem::path& file) {
+  std::error_code ignored;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = process.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    std::ifstream maps(entry.path() / "maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-      if (line.ends_with(file.string())) return true;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", ignored)) {
+      if (std::filesystem::read_symlink(fd.path(), ignored) == file) return true;
     }
   }
   return false;
 }
 
-// An input file cut short by another program after the run mapped it: the
-// run ends with one line and status 1, not with SIGBUS.
-TEST_F(BatchCli, AnInputCutShortWhileReadEndsWithOneLine) {
+// An input file cut short by another program while the run has it open: the
+// run reads what is left, as any reader of a file would, and writes whole
+// records of it.
+TEST_F(BatchCli, AnInputCutShortWhileOpenGivesWholeRecordsOfWhatIsLeft) {
   const auto pipe = dir_ / "first.fifo";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const auto big = dir_ / "big.txt";
-  std::string text;
-  for (int i = 0; i < 100000; ++i) text += "13800138000\n";
-  WriteText(big, text);
+  WriteText(big, Numbers(100000));
 
   batch_test::Run run;
   std::thread lookup([&] {
     run = RunLookup(Args({"--quiet", "--input", pipe.string(), "--input", big.string()}));
   });
-  // The run opens every input before it reads one, the pipe first: once the
-  // pipe has its reader and the big file is mapped, cut the file short, then
-  // end the pipe so the run goes on to the file.
+  // The run opens every input before it reads one, the pipe first: once it
+  // holds the big file open, cut the file short, then end the pipe so the
+  // run goes on to the file.
   const int writer = ::open(pipe.c_str(), O_WRONLY);
-  bool mapped = false;
-  for (int i = 0; i < 500 && !mapped; ++i) {
-    mapped = AnyProcessMaps(big);
-    if (!mapped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool open = false;
+  for (int i = 0; i < 500 && !open; ++i) {
+    open = AnyProcessHoldsOpen(big);
+    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::filesystem::resize_file(big, 0);
+  std::filesystem::resize_file(big, 12 * 1000 + 5);  // a thousand lines and part of one
   if (writer >= 0) ::close(writer);
   lookup.join();
 
   ASSERT_GE(writer, 0);
-  ASSERT_TRUE(mapped);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "zorvane-lookup: an input file was cut short while it was read\n");
-  for (const std::string& line : Lines(run.out)) EXPECT_EQ(Fields(line).size(), 9u) << line;
+  ASSERT_TRUE(open);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_EQ(lines.size(), 1u + 1000u + 1u);
+  for (const std::string& line : lines) EXPECT_EQ(Fields(line).size(), 9u) << line;
+}
+
+// A line without end (a binary file, /dev/zero, a broken generator) is judged
+// by its first 1024 bytes, as the window judges the first 11 of them, and
+// the run goes on with the next line in the memory it always uses.
+TEST_F(BatchCli, ALineWithoutEndIsJudgedByItsStartAndTheRunGoesOn) {
+  const std::string endless(20 << 20, '1');
+  const std::string input = endless + "\n13800138000\n" + std::string(3000, ' ') + "x\n";
+  const std::string kept(1024, '1');
+  const std::vector<std::string> expected = {
+      kHeader, kept + "\tnot_found\t1111111\t\t\t\t\t\t",
+      "13800138000\tok\t1380013\t中国移动\t北京\t北京\t北京\t100000\t010",
+      // The last line is kept as its first 1024 bytes, all blanks: skipped.
+  };
+  // From a file, and from a pipe whose writer hands the line out piece by piece.
+  WriteText(dir_ / "endless.txt", input);
+  const auto from_file = RunLookup(Args({"--input", (dir_ / "endless.txt").string()}));
+  ASSERT_EQ(from_file.status, 0) << from_file.err;
+  EXPECT_EQ(Lines(from_file.out), expected);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(fcntl(fds[1], F_SETFD, FD_CLOEXEC), 0);
+  std::thread writer([&] {
+    for (std::size_t done = 0; done < input.size();) {
+      const ssize_t n =
+          write(fds[1], input.data() + done, std::min<std::size_t>(65536, input.size() - done));
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fds[1]);
+  });
+  const auto from_pipe = RunLookup(Args({"--input", "/dev/fd/" + std::to_string(fds[0])}));
+  writer.join();
+  close(fds[0]);
+  ASSERT_EQ(from_pipe.status, 0) << from_pipe.err;
+  EXPECT_EQ(from_pipe.out, from_file.out);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/utf.h"
 #include "tests/tools/test_batch_support.h"
-#include "tools/zorvane_lookup/batch_text.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST_F(BatchRecords, JsonlIsOneValidObjectPerLine) {
             "{\"input\":\"-1380013800\",\"status\":\"bad_prefix\",\"block\":\"-1-2-4-9-1-1-2\","
             "\"carrier\":null,\"area\":null,\"province\":null,\"city\":null,\"zip\":null,"
             "\"area_code\":null}\n");
-  EXPECT_TRUE(batch::IsValidUtf8(out));
+  EXPECT_TRUE(base::IsValidUtf8(out));
 }
 
 // GBK input is judged as it stands and shown in UTF-8: full-width digits
@@ -135,8 +135,8 @@ TEST(BatchText, SanitizesEachIllFormedSequenceAsOneReplacement) {
       {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(batch::SanitizeUtf8(c.in), c.out) << c.in;
-    EXPECT_EQ(batch::IsValidUtf8(c.in), std::string(c.in) == c.out) << c.in;
+    EXPECT_EQ(base::SanitizeUtf8(c.in), c.out) << c.in;
+    EXPECT_EQ(base::IsValidUtf8(c.in), std::string(c.in) == c.out) << c.in;
   }
 }
 

@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "lookup/lookup_command.h"
-#include "tools/common/location_db.h"
-#include "tools/common/table_io.h"
+#include "dbfile/location_db.h"
+#include "dbfile/table_io.h"
+#include "platform/ado/provider_file.h"
 
 namespace batch_test {
 
 void WriteFixtureDb(const std::filesystem::path& file, std::string_view tsv) {
-  zdb::BlockTable table;
+  dbfile::BlockTable table;
   std::string error;
-  if (!zdb::ParseTable(tsv, zdb::TableFormat::kTsv, &table, &error) ||
-      !zdb::WriteLocationDb(table, {.password = kDatabasePassword, .data_version = "test"}, file,
-                            &error)) {
+  if (!dbfile::ParseTable(tsv, dbfile::TableFormat::kTsv, &table, &error) ||
+      !dbfile::WriteLocationDb(table, {.password = ado::kDatabasePassword, .data_version = "test"},
+                               file, &error)) {
     throw std::runtime_error("fixture database: " + error);
   }
 }
@@ -39,18 +39,18 @@ std::vector<std::string> Fields(std::string_view record, char separator) {
   }
 }
 
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<lookup_image::PlaceTexts>& places,
-                                       const std::vector<lookup_image::BlockPlace>& blocks) {
+std::unique_ptr<MemoryImage> MakeImage(const std::vector<dbfile::PlaceTexts>& places,
+                                       const std::vector<dbfile::BlockPlace>& blocks) {
   auto made = std::make_unique<MemoryImage>();
   std::string error;
-  if (!lookup_image::Build(places, blocks, "test", &made->bytes, &error) ||
-      !lookup_image::LookupImage::Open(made->bytes, &made->image, &error)) {
+  if (!dbfile::Build(places, blocks, "test", &made->bytes, &error) ||
+      !dbfile::LookupImage::Open(made->bytes, &made->image, &error)) {
     throw std::runtime_error("image: " + error);
   }
   return made;
 }
 
-std::string ProcessLines(const lookup_image::LookupImage& image, batch::Format format,
+std::string ProcessLines(const dbfile::LookupImage& image, batch::Format format,
                          const batch::LineOptions& options, std::string_view input,
                          std::size_t output_capacity) {
   std::FILE* file = std::tmpfile();

@@ -11,7 +11,8 @@
 #include "lookup/lookup_command.h"
 #include "lookup/number_box.h"
 #include "lookup/query_view.h"
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
 #include "tests/support/fixture_db.h"
 #include "tests/tools/test_batch_support.h"
@@ -111,8 +112,8 @@ TEST(BatchWindow, JudgesEveryTextAsTheWindowDoes) {
   WindowView window;
   数据库连接 数据库连接1;
   记录集 记录集1(window);
-  ASSERT_TRUE(
-      数据库连接1.连接数据库文件(Utf8ToGbk((dir / "Mobile_DB.dat").string()), kDatabasePassword));
+  ASSERT_TRUE(数据库连接1.连接数据库文件(Utf8ToGbk((dir / "Mobile_DB.dat").string()),
+                                         ado::kDatabasePassword));
   const 查询文本& texts = 查询文本表();
   for (std::size_t i = 0; i < std::size(kCases); ++i) {
     const Case& c = kCases[i];

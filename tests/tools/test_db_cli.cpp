@@ -9,7 +9,6 @@
 #include <chrono>
 #include <thread>
 
-#include "lookup/lookup_command.h"
 #include "tests/support/fixture_db.h"
 #include "tests/tools/db_fixtures.h"
 
@@ -98,6 +97,17 @@ TEST_F(ZorvaneDb, ABadTableFailsWithOneLineAndLeavesTheOldFile) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "zorvane-db: cannot read " + (dir_ / "none.tsv").string() +
                              ": No such file or directory\n");
+
+  // A device without end is read up to a bound, not for ever.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"build", "--from", "/dev/zero", "--out", db_},
+        std::vector<std::string>{"import-phonedat", "/dev/zero", "--out", db_}}) {
+    const auto endless = RunDb(args);
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err,
+              "zorvane-db: cannot read /dev/zero: larger than 128 MB, which no block table or "
+              "phone.dat is\n");
+  }
 
   const auto onto_input = RunDb({"build", "--from", tsv_, "--out", tsv_});
   EXPECT_EQ(onto_input.status, 1);
@@ -212,11 +222,9 @@ TEST_F(ZorvaneDb, PasswordOtherThanTheProgramsOwn) {
   EXPECT_EQ(verify.status, 0);
   EXPECT_TRUE(verify.out.starts_with(db_ + ": ok, 10 rows, data version 2025-02-01, 10 places"));
 
-  const auto bad = RunDb({"build", "--from", tsv_, "--out", locked, "--password", "a;b"});
+  const auto bad = RunDb({"build", "--from", tsv_, "--out", locked, "--password", "a\tb"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err,
-            "zorvane-db: the password contains a semicolon, which the connection text cannot "
-            "carry\n");
+  EXPECT_EQ(bad.err, "zorvane-db: the password contains a control character\n");
 }
 
 // The real program, killed while it writes: the old file stays and the

@@ -3,31 +3,34 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "lookup/lookup_command.h"
-#include "platform/ado.h"
+#include "base/utf.h"
+#include "dbfile/location_db.h"
+#include "dbfile/table_io.h"
+#include "dbfile/verify_location_db.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/connection_text.h"
+#include "platform/ado/provider_file.h"
 #include "tests/support/fixture_db.h"
 #include "tests/tools/db_fixtures.h"
-#include "tools/common/location_db.h"
-#include "tools/common/table_io.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zorvane_test::TempDir;
 
-zdb::BlockTable SmallTable() {
-  zdb::BlockTable table;
+dbfile::BlockTable SmallTable() {
+  dbfile::BlockTable table;
   std::string error;
-  if (!zdb::ParseTable(db_test::kSmallTsv, zdb::TableFormat::kTsv, &table, &error)) {
+  if (!dbfile::ParseTable(db_test::kSmallTsv, dbfile::TableFormat::kTsv, &table, &error)) {
     ADD_FAILURE() << error;
   }
   return table;
 }
 
-void Write(const fs::path& file, std::string_view password = kDatabasePassword) {
+void Write(const fs::path& file, std::string_view password = ado::kDatabasePassword) {
   std::string error;
   ASSERT_TRUE(
-      zdb::WriteLocationDb(SmallTable(), {std::string(password), "2025-02-01"}, file, &error))
+      dbfile::WriteLocationDb(SmallTable(), {std::string(password), "2025-02-01"}, file, &error))
       << error;
 }
 
@@ -40,11 +43,7 @@ void Edit(const fs::path& file, const std::string& sql) {
   sqlite3_close(db);
 }
 
-std::u16string Utf16(std::string_view utf8) {
-  std::u16string out;
-  EXPECT_TRUE(zdb::Utf8ToUtf16(utf8, &out));
-  return out;
-}
+std::u16string Utf16(std::string_view utf8) { return base::Utf8ToUtf16(utf8); }
 
 class LocationDbFile : public testing::Test {
  protected:
@@ -55,12 +54,12 @@ class LocationDbFile : public testing::Test {
 };
 
 TEST_F(LocationDbFile, TableRoundTripsThroughTheFile) {
-  zdb::LocationDb db;
+  dbfile::LocationDb db;
   std::string error;
-  ASSERT_TRUE(zdb::ReadLocationDb(file_, kDatabasePassword, &db, &error)) << error;
+  ASSERT_TRUE(dbfile::ReadLocationDb(file_, ado::kDatabasePassword, &db, &error)) << error;
   EXPECT_EQ(db.data_version, "2025-02-01");
   EXPECT_EQ(db.row_count, 10);
-  EXPECT_EQ(zdb::FormatTable(db.table, zdb::TableFormat::kTsv), db_test::kSmallTsv);
+  EXPECT_EQ(dbfile::FormatTable(db.table, dbfile::TableFormat::kTsv), db_test::kSmallTsv);
   EXPECT_EQ(db_test::FilesIn(dir_.path()), std::vector<std::string>{"Mobile_DB.dat"});
 }
 
@@ -68,7 +67,7 @@ TEST_F(LocationDbFile, TheProgramsStatementIsARowidSearch) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   std::string error;
-  const std::vector<std::string> plan = zdb::ProgramQueryPlan(db, "1380013", &error);
+  const std::vector<std::string> plan = dbfile::ProgramQueryPlan(db, "1380013", &error);
   sqlite3_close(db);
   ASSERT_EQ(plan.size(), 2u) << error;
   EXPECT_TRUE(plan[0].starts_with("SEARCH b USING INTEGER PRIMARY KEY (rowid=?)")) << plan[0];
@@ -83,7 +82,7 @@ TEST_F(LocationDbFile, TheProgramReadsAreaAndCarrier) {
   ado::Connection connection;
   const std::u16string text = u"Provider=Microsoft.Jet.OLEDB.4.0; Data Source=" +
                               file_.u16string() + u";Jet OLEDB:Database Password=" +
-                              Utf16(kDatabasePassword) + u";";
+                              Utf16(ado::kDatabasePassword) + u";";
   ASSERT_TRUE(connection.Open(text, u"", u"", -1));
   struct Case {
     std::string block;
@@ -121,19 +120,19 @@ TEST_F(LocationDbFile, TheProgramReadsAreaAndCarrier) {
 
 TEST_F(LocationDbFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const std::string before = db_test::ReadBytes(file_);
-  zdb::BlockTable other = SmallTable();
+  dbfile::BlockTable other = SmallTable();
   other.blocks.pop_back();
   std::string error;
 
   // Refused before anything is written.
-  EXPECT_FALSE(zdb::WriteLocationDb(other, {"pass;word", "v1"}, file_, &error));
-  EXPECT_EQ(error, "the password contains a semicolon, which the connection text cannot carry");
-  EXPECT_FALSE(zdb::WriteLocationDb(other, {"password", "2025 02"}, file_, &error));
+  EXPECT_FALSE(dbfile::WriteLocationDb(other, {"pass\tword", "v1"}, file_, &error));
+  EXPECT_EQ(error, "the password contains a control character");
+  EXPECT_FALSE(dbfile::WriteLocationDb(other, {"password", "2025 02"}, file_, &error));
 
   // Refused: the target is a folder, which a rename would not replace.
   fs::create_directory(dir_ / "folder.dat");
   db_test::WriteText(dir_ / "folder.dat" / "inside", "x");
-  EXPECT_FALSE(zdb::WriteLocationDb(other, {"password", "v1"}, dir_ / "folder.dat", &error));
+  EXPECT_FALSE(dbfile::WriteLocationDb(other, {"password", "v1"}, dir_ / "folder.dat", &error));
   EXPECT_EQ(error,
             (dir_ / "folder.dat").string() + " exists and is not a regular file; not replacing it");
 
@@ -144,13 +143,14 @@ TEST_F(LocationDbFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST_F(LocationDbFile, ASuccessfulWriteReplacesTheFileAndKeepsItsPermissions) {
   fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  zdb::BlockTable smaller = SmallTable();
+  dbfile::BlockTable smaller = SmallTable();
   smaller.blocks.resize(3);
   std::string error;
-  ASSERT_TRUE(zdb::WriteLocationDb(smaller, {kDatabasePassword, "2025-03-01"}, file_, &error))
+  ASSERT_TRUE(
+      dbfile::WriteLocationDb(smaller, {ado::kDatabasePassword, "2025-03-01"}, file_, &error))
       << error;
-  zdb::LocationDb db;
-  ASSERT_TRUE(zdb::ReadLocationDb(file_, kDatabasePassword, &db, &error)) << error;
+  dbfile::LocationDb db;
+  ASSERT_TRUE(dbfile::ReadLocationDb(file_, ado::kDatabasePassword, &db, &error)) << error;
   EXPECT_EQ(db.table.blocks.size(), 3u);
   EXPECT_EQ(db.data_version, "2025-03-01");
   EXPECT_EQ(fs::status(file_).permissions(),
@@ -160,27 +160,33 @@ TEST_F(LocationDbFile, ASuccessfulWriteReplacesTheFileAndKeepsItsPermissions) {
 
 TEST_F(LocationDbFile, AnotherPasswordLocksOutTheProgramsOwn) {
   Write(file_, "an0ther-Passw0rd");
-  zdb::LocationDb db;
+  dbfile::LocationDb db;
   std::string error;
-  EXPECT_FALSE(zdb::ReadLocationDb(file_, kDatabasePassword, &db, &error));
+  EXPECT_FALSE(dbfile::ReadLocationDb(file_, ado::kDatabasePassword, &db, &error));
   EXPECT_EQ(error, "the password does not open " + file_.string());
-  EXPECT_TRUE(zdb::ReadLocationDb(file_, "an0ther-Passw0rd", &db, &error)) << error;
+  EXPECT_TRUE(dbfile::ReadLocationDb(file_, "an0ther-Passw0rd", &db, &error)) << error;
 
   ado::Initialize();
   ado::Connection connection;
   const std::u16string head = u"Provider=Microsoft.Jet.OLEDB.4.0; Data Source=" +
                               file_.u16string() + u";Jet OLEDB:Database Password=";
-  EXPECT_FALSE(connection.Open(head + Utf16(kDatabasePassword) + u";", u"", u"", -1));
+  EXPECT_FALSE(connection.Open(head + Utf16(ado::kDatabasePassword) + u";", u"", u"", -1));
   EXPECT_TRUE(connection.Open(head + u"an0ther-Passw0rd;", u"", u"", -1));
 }
 
-TEST(DatabasePassword, RefusesWhatTheConnectionTextCannotCarry) {
-  EXPECT_EQ(zdb::CheckDatabasePassword(kDatabasePassword), "");
-  EXPECT_NE(zdb::CheckDatabasePassword(""), "");
-  EXPECT_NE(zdb::CheckDatabasePassword("a;b"), "");
-  EXPECT_NE(zdb::CheckDatabasePassword(" ab"), "");
-  EXPECT_NE(zdb::CheckDatabasePassword("ab "), "");
-  EXPECT_NE(zdb::CheckDatabasePassword("a\tb"), "");
+TEST(DatabasePassword, AnyTextAPersonCanTypeIsTakenAndOpensTheFile) {
+  for (const char* password : {"a;b", " ab", "ab ", "\"quoted\"", "'x", "密码=1"}) {
+    SCOPED_TRACE(password);
+    EXPECT_EQ(dbfile::CheckDatabasePassword(password), "");
+    TempDir dir;
+    Write(dir / "m.dat", password);
+    ado::Connection connection;
+    EXPECT_TRUE(
+        connection.Open(ado::FileConnectionText((dir / "m.dat").string(), password), u"", u"", -1));
+  }
+  for (const char* password : {"", "a\tb", "a\nb", "\x7F", "\xFF\xFE"}) {
+    EXPECT_NE(dbfile::CheckDatabasePassword(password), "") << password;
+  }
 }
 
 struct Tampering {
@@ -195,13 +201,13 @@ TEST_P(VerifyFindsDamage, AndSaysWhat) {
   TempDir dir;
   const fs::path file = dir / "m.dat";
   Write(file);
-  zdb::Verified verified;
+  dbfile::Verified verified;
   std::string error;
-  ASSERT_TRUE(zdb::VerifyLocationDb(file, kDatabasePassword, &verified, &error)) << error;
+  ASSERT_TRUE(dbfile::VerifyLocationDb(file, ado::kDatabasePassword, &verified, &error)) << error;
   EXPECT_EQ(verified.rows, 10);
 
   Edit(file, GetParam().sql);
-  EXPECT_FALSE(zdb::VerifyLocationDb(file, kDatabasePassword, &verified, &error));
+  EXPECT_FALSE(dbfile::VerifyLocationDb(file, ado::kDatabasePassword, &verified, &error));
   EXPECT_EQ(error, file.string() + ": " + GetParam().error);
 }
 
@@ -219,11 +225,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "the metadata says 11 rows, Mobile has 10, of which 10 are distinct blocks"},
         Tampering{"RowRemoved", "DELETE FROM blocks WHERE num = 1380013",
                   "the metadata says 10 rows, Mobile has 9, of which 9 are distinct blocks"},
-        // The image still says 1380013 is 北京 中国移动.
+        // An edit of the tables drops the image, so that no reader answers
+        // from it; verify wants it back.
         Tampering{"RowChanged",
                   "UPDATE blocks SET place = (SELECT place FROM blocks WHERE num = 1300000) "
                   "WHERE num = 1380013",
+                  "the file has no lookup image"},
+        // Without its trigger the image still says 1380013 is 北京 中国移动.
+        Tampering{"RowChangedWithoutTrigger",
+                  "DROP TRIGGER blocks_update_drops_image; "
+                  "UPDATE blocks SET place = (SELECT place FROM blocks WHERE num = 1300000) "
+                  "WHERE num = 1380013",
                   "lookup image: block 1380013 differs from the table"},
+        Tampering{"TriggerDropped", "DROP TRIGGER places_delete_drops_image",
+                  "the trigger places_delete_drops_image that keeps the lookup image in step is "
+                  "missing"},
         Tampering{"AreaNotFormed", "UPDATE places SET area = '北京 北京' WHERE area = '北京'",
                   "block 1380013: area \"北京 北京\" should be \"北京\""},
         Tampering{"UnknownCarrier", "UPDATE places SET t = '中国铁通' WHERE t = '中国广电'",
@@ -242,14 +258,17 @@ TEST(VerifyRefuses, FilesThatAreNotLocationDatabases) {
   db_test::WriteText(dir / "text.dat", "not a database at all, just text that is long enough....");
   zorvane_test::WriteSqliteDb(dir / "plain.dat",
                               "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT)");
-  zdb::Verified verified;
+  dbfile::Verified verified;
   std::string error;
-  EXPECT_FALSE(zdb::VerifyLocationDb(dir / "missing.dat", kDatabasePassword, &verified, &error));
+  EXPECT_FALSE(
+      dbfile::VerifyLocationDb(dir / "missing.dat", ado::kDatabasePassword, &verified, &error));
   EXPECT_EQ(error, "cannot read " + (dir / "missing.dat").string() + ": No such file or directory");
-  EXPECT_FALSE(zdb::VerifyLocationDb(dir / "text.dat", kDatabasePassword, &verified, &error));
+  EXPECT_FALSE(
+      dbfile::VerifyLocationDb(dir / "text.dat", ado::kDatabasePassword, &verified, &error));
   EXPECT_TRUE(error.starts_with((dir / "text.dat").string() + " is not a location database"))
       << error;
-  EXPECT_FALSE(zdb::VerifyLocationDb(dir / "plain.dat", kDatabasePassword, &verified, &error));
+  EXPECT_FALSE(
+      dbfile::VerifyLocationDb(dir / "plain.dat", ado::kDatabasePassword, &verified, &error));
   EXPECT_EQ(error, (dir / "plain.dat").string() +
                        " is not a location database (no such table: zorvane_meta)");
 }

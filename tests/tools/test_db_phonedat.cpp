@@ -2,10 +2,10 @@
 // refused with the place and the reason.
 #include <gtest/gtest.h>
 
+#include "dbfile/phone_dat.h"
+#include "dbfile/table_io.h"
 #include "tests/support/fixture_db.h"
 #include "tests/tools/db_fixtures.h"
-#include "tools/common/phone_dat.h"
-#include "tools/common/table_io.h"
 
 namespace {
 
@@ -41,12 +41,12 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 
 TEST(PhoneDat, ReadsEveryCarrierTypeAndTheVersion) {
   const std::string dat = MakePhoneDat("2302", kRecords, kEntries);
-  zdb::PhoneDat parsed;
+  dbfile::PhoneDat parsed;
   std::string error;
-  ASSERT_TRUE(zdb::ParsePhoneDat(Bytes(dat), &parsed, &error)) << error;
+  ASSERT_TRUE(dbfile::ParsePhoneDat(Bytes(dat), &parsed, &error)) << error;
   EXPECT_EQ(parsed.version, "2302");
   EXPECT_EQ(parsed.data_version, "2023-02");
-  EXPECT_EQ(zdb::FormatTable(parsed.table, zdb::TableFormat::kTsv), kExpectedTsv);
+  EXPECT_EQ(dbfile::FormatTable(parsed.table, dbfile::TableFormat::kTsv), kExpectedTsv);
 }
 
 TEST(PhoneDat, ThroughTheDatabaseAndBackToTheSameTable) {
@@ -94,10 +94,10 @@ class PhoneDatDamage : public testing::TestWithParam<Damage> {};
 
 TEST_P(PhoneDatDamage, IsRefusedWithTheReason) {
   const Damage& c = GetParam();
-  zdb::PhoneDat parsed;
+  dbfile::PhoneDat parsed;
   parsed.version = "keep";
   std::string error;
-  EXPECT_FALSE(zdb::ParsePhoneDat(Bytes(c.bytes), &parsed, &error));
+  EXPECT_FALSE(dbfile::ParsePhoneDat(Bytes(c.bytes), &parsed, &error));
   EXPECT_EQ(error, c.error);
   EXPECT_EQ(parsed.version, "keep");
 }

@@ -2,13 +2,13 @@
 // program will show (area and t).
 #include <gtest/gtest.h>
 
+#include "dbfile/block_table.h"
+#include "dbfile/table_io.h"
 #include "tests/tools/db_fixtures.h"
-#include "tools/common/block_table.h"
-#include "tools/common/table_io.h"
 
 namespace {
 
-using zdb::TableFormat;
+using dbfile::TableFormat;
 
 constexpr std::string_view kTsvHeader = "num\tprovince\tcity\tzip\tareacode\tcarrier\n";
 constexpr std::string_view kCsvHeader = "num,province,city,zip,areacode,carrier\n";
@@ -25,10 +25,10 @@ class TableRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(TableRefusal, NamesTheLineAndTheReasonAndKeepsTheTable) {
   const Refusal& c = GetParam();
-  zdb::BlockTable table;
+  dbfile::BlockTable table;
   table.places.push_back({"x", "y", "", "", 0});
   std::string error;
-  EXPECT_FALSE(zdb::ParseTable(c.text, c.format, &table, &error));
+  EXPECT_FALSE(dbfile::ParseTable(c.text, c.format, &table, &error));
   EXPECT_EQ(error, c.error);
   EXPECT_EQ(table.places.size(), 1u);
 }
@@ -119,9 +119,9 @@ TEST(TableParse, AcceptsByteOrderMarkCrLfAndNoFinalNewline) {
       "\xEF\xBB\xBFnum,province,city,zip,areacode,carrier\r\n"
       "1380013,北京,北京,100000,010,移动\r\n"
       "1300000,\"山东\",济南,250000,0531,联通";
-  zdb::BlockTable table;
+  dbfile::BlockTable table;
   std::string error;
-  ASSERT_TRUE(zdb::ParseTable(text, TableFormat::kCsv, &table, &error)) << error;
+  ASSERT_TRUE(dbfile::ParseTable(text, TableFormat::kCsv, &table, &error)) << error;
   ASSERT_EQ(table.blocks.size(), 2u);
   // Sorted by block whatever the input order.
   EXPECT_EQ(table.blocks[0].num, 1300000u);
@@ -134,33 +134,33 @@ TEST(TableParse, SharesOnePlaceBetweenBlocksWithTheSameValues) {
       Tsv("1300000\t广东\t广州\t510000\t020\t移动\n"
           "1300001\t广东\t广州\t510000\t020\t移动\n"
           "1300002\t广东\t广州\t510000\t020\t联通\n");
-  zdb::BlockTable table;
+  dbfile::BlockTable table;
   std::string error;
-  ASSERT_TRUE(zdb::ParseTable(text, TableFormat::kTsv, &table, &error)) << error;
+  ASSERT_TRUE(dbfile::ParseTable(text, TableFormat::kTsv, &table, &error)) << error;
   EXPECT_EQ(table.places.size(), 2u);
   EXPECT_EQ(table.blocks[0].place, table.blocks[1].place);
 }
 
 TEST(TableFormatting, TsvAndCsvRoundTripTheirOwnOutput) {
-  zdb::BlockTable table;
+  dbfile::BlockTable table;
   std::string error;
-  ASSERT_TRUE(zdb::ParseTable(db_test::kSmallTsv, TableFormat::kTsv, &table, &error)) << error;
-  EXPECT_EQ(zdb::FormatTable(table, TableFormat::kTsv), db_test::kSmallTsv);
+  ASSERT_TRUE(dbfile::ParseTable(db_test::kSmallTsv, TableFormat::kTsv, &table, &error)) << error;
+  EXPECT_EQ(dbfile::FormatTable(table, TableFormat::kTsv), db_test::kSmallTsv);
 
   // A comma and a quote in a value need CSV quoting.
   table.places[0].city = "济南,\"历下\"";
-  const std::string csv = zdb::FormatTable(table, TableFormat::kCsv);
+  const std::string csv = dbfile::FormatTable(table, TableFormat::kCsv);
   EXPECT_NE(csv.find("1300000,山东,\"济南,\"\"历下\"\"\",250000,0531,联通\r\n"), std::string::npos);
-  zdb::BlockTable back;
-  ASSERT_TRUE(zdb::ParseTable(csv, TableFormat::kCsv, &back, &error)) << error;
-  EXPECT_EQ(zdb::FormatTable(back, TableFormat::kCsv), csv);
+  dbfile::BlockTable back;
+  ASSERT_TRUE(dbfile::ParseTable(csv, TableFormat::kCsv, &back, &error)) << error;
+  EXPECT_EQ(dbfile::FormatTable(back, TableFormat::kCsv), csv);
 }
 
 TEST(TableFormatting, FormatFollowsTheFileName) {
-  EXPECT_EQ(zdb::TableFormatOfPath("a/b.csv"), TableFormat::kCsv);
-  EXPECT_EQ(zdb::TableFormatOfPath("B.CSV"), TableFormat::kCsv);
-  EXPECT_EQ(zdb::TableFormatOfPath("b.tsv"), TableFormat::kTsv);
-  EXPECT_EQ(zdb::TableFormatOfPath("blocks"), TableFormat::kTsv);
+  EXPECT_EQ(dbfile::TableFormatOfPath("a/b.csv"), TableFormat::kCsv);
+  EXPECT_EQ(dbfile::TableFormatOfPath("B.CSV"), TableFormat::kCsv);
+  EXPECT_EQ(dbfile::TableFormatOfPath("b.tsv"), TableFormat::kTsv);
+  EXPECT_EQ(dbfile::TableFormatOfPath("blocks"), TableFormat::kTsv);
 }
 
 struct Shown {
@@ -184,12 +184,12 @@ TEST(ShownTexts, AreaAndCarrierAsTheProgramShowsThem) {
       {"重庆", "重庆", "未知", "重庆", "未知"},
   };
   for (const Shown& c : cases) {
-    const auto carrier = zdb::CarrierByShortName(c.carrier);
+    const auto carrier = dbfile::CarrierByShortName(c.carrier);
     ASSERT_TRUE(carrier) << c.carrier;
-    const zdb::Place place{c.province, c.city, "", "", *carrier};
+    const dbfile::Place place{c.province, c.city, "", "", *carrier};
     EXPECT_EQ(place.Area(), c.area);
     EXPECT_EQ(place.T(), c.t);
-    EXPECT_EQ(zdb::CarrierByFullName(c.t), carrier);
+    EXPECT_EQ(dbfile::CarrierByFullName(c.t), carrier);
   }
 }
 

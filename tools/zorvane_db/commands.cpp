@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "lookup/lookup_command.h"
-#include "tools/common/atomic_file.h"
-#include "tools/common/location_db.h"
-#include "tools/common/lookup_image.h"
-#include "tools/common/phone_dat.h"
-#include "tools/common/table_io.h"
+#include "dbfile/atomic_file.h"
+#include "dbfile/location_db.h"
+#include "dbfile/lookup_image.h"
+#include "dbfile/phone_dat.h"
+#include "dbfile/table_io.h"
+#include "dbfile/verify_location_db.h"
+#include "platform/ado/provider_file.h"
 
-namespace zdb {
+namespace dbfile {
 namespace {
 
 constexpr std::string_view kUnversioned = "unversioned";
@@ -141,7 +142,7 @@ class Reporter {
   std::ostream& err_;
 };
 
-std::string PasswordOf(const Args& args) { return args.Value("password", kDatabasePassword); }
+std::string PasswordOf(const Args& args) { return args.Value("password", ado::kDatabasePassword); }
 
 // The table format from --format, else from the file's name; nothing after
 // a usage error has been reported.
@@ -265,9 +266,9 @@ and blocks per leading three digits.
 
 std::string ImageState(const LocationDb& db) {
   if (db.image.empty()) return "missing";
-  lookup_image::LookupImage image;
+  dbfile::LookupImage image;
   std::string error;
-  if (!lookup_image::LookupImage::Open(db.image, &image, &error)) return "damaged (" + error + ")";
+  if (!dbfile::LookupImage::Open(db.image, &image, &error)) return "damaged (" + error + ")";
   return std::to_string(db.image.size()) + " bytes, blocks " + std::to_string(image.first_block()) +
          ".." + std::to_string(image.first_block() + image.block_count() - 1) + ", checksum ok";
 }
@@ -465,4 +466,4 @@ int RunZorvaneDb(std::span<const std::string_view> args, std::ostream& out, std:
   return kExitUsage;
 }
 
-}  // namespace zdb
+}  // namespace dbfile

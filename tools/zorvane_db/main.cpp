@@ -2,11 +2,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/common/atomic_file.h"
+#include "dbfile/atomic_file.h"
 #include "tools/zorvane_db/commands.h"
 
 int main(int argc, char** argv) {
-  zdb::RemovePendingFilesOnSignals();
+  dbfile::RemovePendingFilesOnSignals();
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  return zdb::RunZorvaneDb(args, std::cout, std::cerr);
+  return dbfile::RunZorvaneDb(args, std::cout, std::cerr);
 }

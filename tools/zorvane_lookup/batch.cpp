@@ -1,8 +1,6 @@
 #include "tools/zorvane_lookup/batch.h"
 
-#include <malloc.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,12 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf.h"
+#include "platform/ado/provider_file.h"
 #include "platform/program_dir.h"
 #include "tools/zorvane_lookup/batch_data.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_lines.h"
 #include "tools/zorvane_lookup/batch_records.h"
-#include "tools/zorvane_lookup/batch_text.h"
 
 namespace {
 
@@ -54,7 +53,9 @@ constexpr char kHelp[] =
     "\n"
     "Lines: blank lines (nothing but spaces, tabs, CR, VT, FF) are skipped; a\n"
     "trailing CR is not part of a line; a UTF-8 byte-order mark at the start\n"
-    "of an input is skipped.\n"
+    "of an input is skipped. A line longer than 1024 bytes is judged, tested\n"
+    "for blanks and shown by its first 1024 bytes (a character cut there\n"
+    "shows as U+FFFD); the window reads no more than its first 11 bytes.\n"
     "\n"
     "Fields, in this order:\n"
     "  input      the line as given; bytes that are not valid in the input's\n"
@@ -135,7 +136,7 @@ std::string Lower(std::string_view s) {
 // Parses the command line into *options; returns an exit status when the
 // run ends here (help or a usage error).
 std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
-  options->database = ProgramDirectory() + "/Source/Mobile_DB.dat";
+  options->database = ado::DatabaseFileIn(ProgramDirectory());
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--") {
@@ -211,34 +212,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   return std::nullopt;
 }
 
-// Start-up here is dominated by first touches of fresh memory pages (about
-// 10 µs each), and the data-access layer hands the lookup image (1.5 MB)
-// over in two copies. So large blocks stay on the heap, where a freed block is
-// reused rather than returned and touched afresh, and the heap gets room up
-// front that the system may back with huge pages (one fault per 2 MB). A
-// block that is never touched fills the heap up to the first huge page, so
-// that the copies land there. Nothing depends on this but speed.
-void PrepareHeap() {
-  constexpr std::size_t kRoom = 24 << 20;
-  constexpr std::uintptr_t kHuge = 2 << 20;
-  constexpr std::uintptr_t kChunkHeader = 16;  // glibc: a block's size words before it
-  (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  (void)mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  void* volatile room = std::malloc(kRoom);  // volatile: the pair must not be elided
-  const auto start = reinterpret_cast<std::uintptr_t>(room);
-  std::free(room);  // the heap keeps the room, untouched
-  if (start == 0) return;
-  std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
-  if (begin - start < 4 * kChunkHeader) begin += kHuge;
-  const std::uintptr_t end = (start + kRoom) & ~(kHuge - 1);
-  if (end <= begin || ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0) {
-    return;
-  }
-  // Its size with header is begin - start, so the next block starts at begin.
-  static void* const spacer = std::malloc(begin - start - kChunkHeader / 2);
-  (void)spacer;
-}
-
 double Now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -275,7 +248,7 @@ class Progress {
   bool drawn_ = false;
 };
 
-void PrintSummary(const LineProcessor& processor, const lookup_image::LookupImage& image) {
+void PrintSummary(const LineProcessor& processor, const dbfile::LookupImage& image) {
   std::fprintf(stderr, "zorvane-lookup: %llu records\n",
                static_cast<unsigned long long>(processor.records()));
   for (std::size_t s = 0; s < kStatusCount; ++s) {
@@ -287,7 +260,7 @@ void PrintSummary(const LineProcessor& processor, const lookup_image::LookupImag
   const std::vector<std::uint64_t>& counts = processor.place_counts();
   for (std::size_t p = 1; p < counts.size(); ++p) {
     if (counts[p] == 0) continue;
-    by_carrier[SanitizeUtf8(image.Text(static_cast<std::uint16_t>(p), lookup_image::Field::kT))] +=
+    by_carrier[base::SanitizeUtf8(image.Text(static_cast<std::uint16_t>(p), dbfile::Field::kT))] +=
         counts[p];
   }
   std::vector<std::pair<std::string, std::uint64_t>> carriers(by_carrier.begin(), by_carrier.end());
@@ -310,28 +283,14 @@ bool IsBatchCommand(int argc, char** argv) {
   return false;
 }
 
-// A mapped input file that another program cuts short while it is read
-// faults on the pages that are gone. End with one line, as for any read
-// error; the output written so far holds whole records only.
-extern "C" void OnInputCutShort(int) {
-  static constexpr char kMessage[] =
-      "zorvane-lookup: an input file was cut short while it was read\n";
-  if (::write(STDERR_FILENO, kMessage, sizeof kMessage - 1) < 0) {
-    // Nothing more can be said.
-  }
-  ::_exit(1);
-}
-
 int RunBatch(int argc, char** argv) {
   Options options;
   if (std::optional<int> done = ParseOptions(argc, argv, &options)) return *done;
-  PrepareHeap();
 
   // A closed output pipe, or a file grown to its size limit, is an error to
   // report (and the output left with whole records), not a signal to die of.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  ::signal(SIGBUS, OnInputCutShort);
 
   std::vector<std::unique_ptr<Input>> inputs;
   std::int64_t total_bytes = 0;

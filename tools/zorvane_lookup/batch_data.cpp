@@ -5,13 +5,15 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/utf.h"
 #include "lookup/data_components.h"
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/connection_text.h"
+#include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
-#include "tools/zorvane_lookup/batch_text.h"
 
 namespace batch {
 namespace {
@@ -24,10 +26,10 @@ constexpr char16_t kImageQuery[] = u"select value from zorvane_meta where key='l
 constexpr char16_t kTableQuery[] = u"select * from Mobile";
 
 // The image's fields, by the Mobile table's column names.
-constexpr std::array<std::u16string_view, lookup_image::kFieldCount> kColumns = {
+constexpr std::array<std::u16string_view, dbfile::kFieldCount> kColumns = {
     u"area", u"t", u"province", u"city", u"zip", u"code"};
 
-std::string Describe(const ado::Status& status) { return Utf16ToUtf8(status.description()); }
+std::string Describe(const ado::Status& status) { return base::Utf16ToUtf8(status.description()); }
 
 // Reads the image's bytes; on failure says why in *reason.
 bool ReadImage(ado::Connection* connection, std::vector<std::uint8_t>* bytes, std::string* reason) {
@@ -79,16 +81,15 @@ std::optional<std::uint32_t> BlockOf(const ado::Variant& num) {
     default:
       return std::nullopt;
   }
-  if (value < lookup_image::kLowestBlock || value > lookup_image::kHighestBlock)
-    return std::nullopt;
+  if (value < dbfile::kLowestBlock || value > dbfile::kHighestBlock) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
 
 // A field as UTF-8: texts as they are stored, every other kind as the window
 // shows it.
 std::string FieldText(const ado::Variant& value) {
-  if (value.vt == ado::kVtBstr || value.vt == ado::kVtLpWStr) return Utf16ToUtf8(value.text);
-  return SanitizeUtf8(platform::GbkToUtf8(字段值转文本(value)));
+  if (value.vt == ado::kVtBstr || value.vt == ado::kVtLpWStr) return base::Utf16ToUtf8(value.text);
+  return base::SanitizeUtf8(platform::GbkToUtf8(字段值转文本(value)));
 }
 
 // Appends a field value to the key that tells places apart: its kind, its
@@ -120,15 +121,15 @@ bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
     return false;
   }
 
-  using Texts = std::array<std::string, lookup_image::kFieldCount>;
+  using Texts = std::array<std::string, dbfile::kFieldCount>;
   std::vector<Texts> places;
   std::unordered_map<std::string, std::uint16_t> place_ids;  // by PlaceKey
-  std::vector<lookup_image::BlockPlace> blocks;
-  std::vector<bool> seen(lookup_image::kHighestBlock - lookup_image::kLowestBlock + 1);
+  std::vector<dbfile::BlockPlace> blocks;
+  std::vector<bool> seen(dbfile::kHighestBlock - dbfile::kLowestBlock + 1);
   // Reused from row to row, so that their texts keep their memory.
   ado::Variant num;
-  std::array<ado::Variant, lookup_image::kFieldCount> values;
-  std::array<bool, lookup_image::kFieldCount> present{};
+  std::array<ado::Variant, dbfile::kFieldCount> values;
+  std::array<bool, dbfile::kFieldCount> present{};
   bool columns_known = false;
   std::string key;
   // A failed step ends the result, so the loop stops there too.
@@ -138,8 +139,8 @@ bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
       return false;
     }
     const std::optional<std::uint32_t> block = BlockOf(num);
-    if (!block || seen[*block - lookup_image::kLowestBlock]) continue;
-    seen[*block - lookup_image::kLowestBlock] = true;
+    if (!block || seen[*block - dbfile::kLowestBlock]) continue;
+    seen[*block - dbfile::kLowestBlock] = true;
 
     // Which columns the table has is asked once; a missing one stays empty.
     key.clear();
@@ -154,8 +155,8 @@ bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
     columns_known = true;
     auto [it, added] = place_ids.try_emplace(key, 0);
     if (added) {
-      if (places.size() == lookup_image::kMaxPlaces) {
-        *error = "the Mobile table has more than " + std::to_string(lookup_image::kMaxPlaces) +
+      if (places.size() == dbfile::kMaxPlaces) {
+        *error = "the Mobile table has more than " + std::to_string(dbfile::kMaxPlaces) +
                  " distinct places";
         return false;
       }
@@ -179,10 +180,10 @@ bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
 
   std::sort(blocks.begin(), blocks.end(),
             [](const auto& a, const auto& b) { return a.block < b.block; });
-  std::vector<lookup_image::PlaceTexts> views;
+  std::vector<dbfile::PlaceTexts> views;
   views.reserve(places.size());
   for (const Texts& t : places) views.push_back({t[0], t[1], t[2], t[3], t[4], t[5]});
-  return lookup_image::Build(views, blocks, "table", bytes, error);
+  return dbfile::Build(views, blocks, "table", bytes, error);
 }
 
 // Runs the window's statement once, through the window's own record set. A
@@ -205,34 +206,26 @@ bool AnswersTheWindowsStatement(数据库连接& 连接, std::string* error) {
 }  // namespace
 
 bool LookupData::Load(const std::string& database, std::string* notice, std::string* error) {
-  ado::Initialize();
-  bool loaded = false;
-  {
-    数据库连接 连接;
-    if (!连接.连接数据库文件(platform::Utf8ToGbk(database), kDatabasePassword)) {
-      // The component keeps its failures silent, as the window wants; the
-      // batch says why.
-      ado::Connection probe;
-      const ado::Status s =
-          probe.Open(platform::GbkToUnicode(连接.连接文本()), u"", u"", kConnectUnspecified);
-      *error = "cannot open the database " + database + ": " +
-               (s ? std::string("the connection failed") : Describe(s));
-    } else if (AnswersTheWindowsStatement(连接, error)) {
-      std::string reason;
-      if (ReadImage(连接.连接对象(), &bytes_, &reason) &&
-          lookup_image::LookupImage::Open(bytes_, &image_, &reason)) {
-        loaded = true;
-      } else {
-        *notice = reason + "; reading the Mobile table instead";
-        bytes_.clear();
-        if (ReadTable(连接.连接对象(), &bytes_, error)) {
-          loaded = bytes_.empty() || lookup_image::LookupImage::Open(bytes_, &image_, error);
-        }
-      }
-    }
+  // Opened as the window opens its file, with the path passed through as
+  // bytes, so that any file the system can name can be read.
+  auto connection = std::make_unique<ado::Connection>();
+  const ado::Status opened = connection->Open(
+      ado::FileConnectionText(database, ado::kDatabasePassword), u"", u"", kConnectUnspecified);
+  if (!opened) {
+    *error = "cannot open the database " + base::SanitizeUtf8(database) + ": " + Describe(opened);
+    return false;
   }
-  ado::Uninitialize();
-  return loaded;
+  数据库连接 连接(std::move(connection));
+  if (!AnswersTheWindowsStatement(连接, error)) return false;
+  std::string reason;
+  if (ReadImage(连接.连接对象(), &bytes_, &reason) &&
+      dbfile::LookupImage::Open(bytes_, &image_, &reason)) {
+    return true;
+  }
+  *notice = reason + "; reading the Mobile table instead";
+  bytes_.clear();
+  if (!ReadTable(连接.连接对象(), &bytes_, error)) return false;
+  return bytes_.empty() || dbfile::LookupImage::Open(bytes_, &image_, error);
 }
 
 }  // namespace batch

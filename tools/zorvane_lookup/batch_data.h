@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/lookup_image.h"
+#include "dbfile/lookup_image.h"
 
 namespace batch {
 
@@ -28,11 +28,11 @@ class LookupData {
   // read instead of the image.
   bool Load(const std::string& database, std::string* notice, std::string* error);
 
-  const lookup_image::LookupImage& image() const { return image_; }
+  const dbfile::LookupImage& image() const { return image_; }
 
  private:
   std::vector<std::uint8_t> bytes_;  // what image_ views
-  lookup_image::LookupImage image_;
+  dbfile::LookupImage image_;
 };
 
 }  // namespace batch

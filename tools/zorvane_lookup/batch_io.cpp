@@ -1,7 +1,6 @@
 #include "tools/zorvane_lookup/batch_io.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,119 +68,84 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// A regular file, mapped whole and handed out piece by piece.
-class MappedInput : public Input {
- public:
-  static constexpr std::size_t kPiece = 4 << 20;
-
-  MappedInput(std::string name, const char* map, std::size_t map_size, std::size_t start)
-      : map_(map), map_size_(map_size), pos_(start) {
-    name_ = std::move(name);
-    size_ = static_cast<std::int64_t>(map_size - start);
-    (void)::madvise(const_cast<char*>(map_), map_size_, MADV_SEQUENTIAL);
-  }
-  ~MappedInput() override { ::munmap(const_cast<char*>(map_), map_size_); }
-
-  bool Next(std::string_view* piece) override {
-    // The pieces before this one are done with: give their pages back, so
-    // that memory stays small however large the file is.
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t done = pos_ / page * page;
-    if (done > released_) {
-      (void)::madvise(const_cast<char*>(map_) + released_, done - released_, MADV_DONTNEED);
-      released_ = done;
-    }
-    if (pos_ >= map_size_) return false;
-
-    std::size_t end = std::min(map_size_, pos_ + kPiece);
-    if (end < map_size_) {
-      // End the piece after its last newline; a line longer than a piece
-      // makes the piece longer.
-      const void* nl = ::memrchr(map_ + pos_, '\n', end - pos_);
-      if (nl == nullptr) nl = std::memchr(map_ + end, '\n', map_size_ - end);
-      end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1 : map_size_;
-    }
-    // One call maps the whole piece, instead of a page fault every few pages.
-    const std::size_t first = pos_ / page * page;
-    (void)::madvise(const_cast<char*>(map_) + first, end - first, MADV_POPULATE_READ);
-    *piece = std::string_view(map_ + pos_, end - pos_);
-    consumed_ += static_cast<std::int64_t>(end - pos_);
-    pos_ = end;
-    return true;
-  }
-
- private:
-  const char* map_;
-  std::size_t map_size_;
-  std::size_t pos_;
-  std::size_t released_ = 0;
-};
-
-// A pipe, terminal or other stream, read through one buffer.
-class StreamInput : public Input {
- public:
-  static constexpr std::size_t kBuffer = std::size_t{256} * 1024;
-
-  StreamInput(std::string name, int fd, bool owned, std::int64_t size)
-      : fd_(fd), owned_(owned), buffer_(new char[kBuffer]), capacity_(kBuffer) {
-    name_ = std::move(name);
-    size_ = size;
-  }
-  ~StreamInput() override {
-    if (owned_) ::close(fd_);
-  }
-
-  bool Next(std::string_view* piece) override {
-    // What followed the last newline of the previous piece moves to the front.
-    // It holds no newline.
-    std::memmove(buffer_.get(), buffer_.get() + start_, filled_ - start_);
-    filled_ -= start_;
-    start_ = 0;
-    std::size_t scanned = filled_;  // bytes known to hold no newline
-    for (;;) {
-      if (!eof_ && filled_ == capacity_) Grow();
-      if (const void* nl = ::memrchr(buffer_.get() + scanned, '\n', filled_ - scanned)) {
-        return Hand(static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.get()) + 1,
-                    piece);
-      }
-      scanned = filled_;
-      if (eof_) return filled_ > 0 && Hand(filled_, piece);
-      const ssize_t n = ::read(fd_, buffer_.get() + filled_, capacity_ - filled_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error_ = Reason(errno);
-        return false;
-      }
-      if (n == 0) eof_ = true;
-      filled_ += static_cast<std::size_t>(n);
-    }
-  }
-
- private:
-  bool Hand(std::size_t end, std::string_view* piece) {
-    *piece = std::string_view(buffer_.get(), end);
-    consumed_ += static_cast<std::int64_t>(end);
-    start_ = end;
-    return true;
-  }
-
-  void Grow() {
-    std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
-    std::memcpy(bigger.get(), buffer_.get(), filled_);
-    buffer_ = std::move(bigger);
-    capacity_ *= 2;
-  }
-
-  int fd_;
-  bool owned_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_;
-  std::size_t start_ = 0;   // where the bytes not yet handed out begin
-  std::size_t filled_ = 0;  // bytes in the buffer
-  bool eof_ = false;
-};
-
 }  // namespace
+
+Input::Input(std::string name, int fd, bool owned, std::int64_t size)
+    : name_(std::move(name)), fd_(fd), owned_(owned), size_(size), buffer_(new char[kBuffer]) {}
+
+Input::~Input() {
+  if (owned_) ::close(fd_);
+}
+
+bool Input::Fill() {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.get() + filled_, kBuffer - filled_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = Reason(errno);
+      return false;
+    }
+    if (n == 0) eof_ = true;
+    filled_ += static_cast<std::size_t>(n);
+    consumed_ += n;
+    return true;
+  }
+}
+
+bool Input::SkipRestOfLine() {
+  for (;;) {
+    if (const void* nl = std::memchr(buffer_.get() + start_, '\n', filled_ - start_)) {
+      start_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.get());
+      skipping_ = false;
+      return true;
+    }
+    start_ = filled_ = 0;
+    if (eof_) {
+      skipping_ = false;
+      return true;
+    }
+    if (!Fill()) return false;
+  }
+}
+
+bool Input::Next(std::string_view* piece) {
+  // What followed the last newline of the previous piece holds no newline;
+  // what follows a cut line may hold many.
+  const bool after_cut = skipping_;
+  if (skipping_) {
+    // The newline that ends the cut line was handed out with its first part.
+    if (!SkipRestOfLine()) return false;
+    if (start_ < filled_) ++start_;
+  }
+  std::memmove(buffer_.get(), buffer_.get() + start_, filled_ - start_);
+  filled_ -= start_;
+  start_ = 0;
+  std::size_t scanned = after_cut ? 0 : filled_;  // bytes known to hold no newline
+  for (;;) {
+    if (const void* nl = ::memrchr(buffer_.get() + scanned, '\n', filled_ - scanned)) {
+      return Hand(static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.get()) + 1,
+                  piece);
+    }
+    scanned = filled_;
+    if (filled_ > kMaxLineBytes) {
+      // One line, longer than any the batch keeps: hand out its start,
+      // ended by a newline in place of its next byte, and read past the rest.
+      buffer_[kMaxLineBytes] = '\n';
+      skipping_ = true;
+      *piece = std::string_view(buffer_.get(), kMaxLineBytes + 1);
+      start_ = kMaxLineBytes + 1;
+      return true;
+    }
+    if (eof_) return filled_ > 0 && Hand(filled_, piece);
+    if (!Fill()) return false;
+  }
+}
+
+bool Input::Hand(std::size_t end, std::string_view* piece) {
+  *piece = std::string_view(buffer_.get(), end);
+  start_ = end;
+  return true;
+}
 
 std::unique_ptr<Input> Input::Open(const std::string& name, std::string* error) {
   const bool standard = name == "-";
@@ -197,33 +161,19 @@ std::unique_ptr<Input> Input::Open(const std::string& name, std::string* error) 
     }
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    *error = "cannot read " + shown + ": " + Reason(errno);
-    if (!standard) ::close(fd);
-    return nullptr;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    *error = "cannot read " + shown + ": " + Reason(EISDIR);
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    *error = "cannot read " + shown + ": " + Reason(S_ISDIR(st.st_mode) ? EISDIR : errno);
     if (!standard) ::close(fd);
     return nullptr;
   }
   std::int64_t known_size = -1;
   if (S_ISREG(st.st_mode)) {
-    // Standard input may have been read from already: start where it stands.
+    // Standard input may have been read from already: count from where it stands.
     const off_t start = standard ? ::lseek(fd, 0, SEEK_CUR) : 0;
-    const auto size = static_cast<std::size_t>(st.st_size);
-    if (start >= 0 && static_cast<std::size_t>(start) <= size) {
-      known_size = static_cast<std::int64_t>(size) - start;
-      const void* map =
-          size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-      if (map != MAP_FAILED) {
-        if (!standard) ::close(fd);
-        return std::make_unique<MappedInput>(shown, static_cast<const char*>(map), size,
-                                             static_cast<std::size_t>(start));
-      }
-    }
+    if (start >= 0 && start <= st.st_size) known_size = st.st_size - start;
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  return std::make_unique<StreamInput>(shown, fd, !standard, known_size);
+  return std::unique_ptr<Input>(new Input(shown, fd, !standard, known_size));
 }
 
 }  // namespace batch

@@ -1,9 +1,9 @@
 // Input and output of the batch lookup, built for millions of short lines.
 //
 // System calls and first touches of fresh memory pages cost more here than
-// the lookups, so a regular input file is mapped rather than read into new
-// memory, and the output goes through one reused buffer that is written with
-// a plain write() whenever it fills.
+// the lookups, so input and output each go through one buffer, allocated
+// once and reused, read and written with plain read() and write() calls of a
+// few megabytes.
 #pragma once
 
 #include <cstdint>
@@ -56,35 +56,62 @@ class Output {
   std::string error_;
 };
 
-// One input: a file, or standard input for "-". A regular file (standard
-// input too, when it is one) is mapped and handed out in pieces of a few
-// megabytes that are unmapped again once used; anything else is read through
-// one buffer.
+// The longest line the batch keeps: a longer line is judged and shown by
+// its first kMaxLineBytes bytes, and the rest of it is read past. The window
+// takes 11 bytes of a text, which even in four-byte characters come from its
+// first 44 bytes, so the cut never changes a verdict; it bounds the memory a
+// line without end could take.
+inline constexpr std::size_t kMaxLineBytes = 1024;
+
+// One input: a file, or standard input for "-", read through one buffer of
+// fixed size, so that memory stays the same however large the input or long
+// its lines.
 class Input {
  public:
+  static constexpr std::size_t kBuffer = std::size_t{4} << 20;
+
   // The file is opened at once; on failure returns null with a one-line
   // reason in *error.
   static std::unique_ptr<Input> Open(const std::string& name, std::string* error);
-  virtual ~Input() = default;
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
 
   // The name for messages: the file name, or "standard input".
   const std::string& name() const { return name_; }
   // The bytes still to come when known in advance (a regular file), else -1.
   std::int64_t size() const { return size_; }
-  // Bytes handed out so far.
+  // Bytes read so far.
   std::int64_t consumed() const { return consumed_; }
 
   // The next piece of whole lines; only the input's last line can come
-  // without its newline. A piece stays valid until the next call. False at
-  // the end, and on a read error (then error() says why).
-  virtual bool Next(std::string_view* piece) = 0;
+  // without its newline. A line longer than kMaxLineBytes whose end is not
+  // in the buffer yet comes cut to its first kMaxLineBytes bytes, ended by a
+  // newline of its own, and the rest of it is read past (the line processor
+  // cuts every longer line so). A piece stays valid until the next call.
+  // False at the end, and on a read error (then error() says why).
+  bool Next(std::string_view* piece);
   const std::string& error() const { return error_; }
 
- protected:
+ private:
+  Input(std::string name, int fd, bool owned, std::int64_t size);
+  bool Hand(std::size_t end, std::string_view* piece);
+  // Reads more after the filled bytes; false on a read error.
+  bool Fill();
+  // Reads past the rest of a cut line, up to and without its newline.
+  bool SkipRestOfLine();
+
   std::string name_;
-  std::int64_t size_ = -1;
+  int fd_;
+  bool owned_;
+  std::int64_t size_;
   std::int64_t consumed_ = 0;
   std::string error_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t start_ = 0;   // where the bytes not yet handed out begin
+  std::size_t filled_ = 0;  // bytes in the buffer
+  bool eof_ = false;
+  bool skipping_ = false;  // the last piece ended with a cut line
 };
 
 }  // namespace batch

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/utf.h"
+
 #include "lookup/decompose.h"
 #include "lookup/number_box.h"
 
@@ -46,18 +48,6 @@ struct Token {
   char digit;  // the ASCII digit, for kDigit
 };
 
-// Decodes one code point of valid UTF-8 at s[*i] and advances *i.
-char32_t NextCodePoint(std::string_view s, std::size_t* i) {
-  const auto b0 = static_cast<unsigned char>(s[*i]);
-  std::size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  if (*i + n > s.size()) n = s.size() - *i;
-  char32_t c = n == 1 ? b0 : n == 2 ? (b0 & 0x1Fu) : n == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
-  for (std::size_t k = 1; k < n; ++k)
-    c = (c << 6) | (static_cast<unsigned char>(s[*i + k]) & 0x3Fu);
-  *i += n;
-  return c;
-}
-
 Token Classify(char32_t c) {
   if (c >= U'0' && c <= U'9') return {Kind::kDigit, static_cast<char>(c)};
   if (c >= U'\uFF10' && c <= U'\uFF19')
@@ -95,7 +85,9 @@ bool IsSeparator(Kind k) { return k == Kind::kBlank || k == Kind::kDash || k == 
 std::optional<std::string> NormalizeNumber(std::string_view utf8) {
   std::vector<Token> tokens;
   for (std::size_t i = 0; i < utf8.size();) {
-    const Token t = Classify(NextCodePoint(utf8, &i));
+    const base::Utf8Char c = base::DecodeUtf8(utf8.substr(i));
+    i += c.length;
+    const Token t = Classify(c.code);
     if (t.kind == Kind::kOther) return std::nullopt;  // can never become all digits
     tokens.push_back(t);
   }

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "base/utf.h"
 #include "platform/gbk.h"
-#include "tools/zorvane_lookup/batch_text.h"
 
 namespace batch {
 namespace {
@@ -19,7 +19,7 @@ bool IsBlank(std::string_view line) {
 
 }  // namespace
 
-LineProcessor::LineProcessor(const lookup_image::LookupImage& image, const RecordFormat& format,
+LineProcessor::LineProcessor(const dbfile::LookupImage& image, const RecordFormat& format,
                              const LineOptions& options, Output* out)
     : image_(image),
       format_(format),
@@ -90,6 +90,7 @@ bool LineProcessor::Process(std::string_view piece) {
 
 bool LineProcessor::ProcessLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  line = line.substr(0, kMaxLineBytes);
   if (IsBlank(line)) return true;
 
   // The line as the record shows it (UTF-8) and as the number box would hold
@@ -97,9 +98,9 @@ bool LineProcessor::ProcessLine(std::string_view line) {
   // the conversion of the console front end leaves it (a question mark).
   std::string_view shown = line;
   std::string_view gbk = line;
-  if (!IsAscii(line)) {
+  if (!base::IsAscii(line)) {
     if (options_.encoding == Encoding::kUtf8) {
-      if (!IsValidUtf8(line)) shown = shown_ = SanitizeUtf8(line);
+      if (!base::IsValidUtf8(line)) shown = shown_ = base::SanitizeUtf8(line);
       gbk = gbk_ = platform::Utf8ToGbk(line);
     } else {
       shown = shown_ = platform::GbkToUtf8(line);

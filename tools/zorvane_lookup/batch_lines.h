@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/common/lookup_image.h"
+#include "dbfile/lookup_image.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_judge.h"
 #include "tools/zorvane_lookup/batch_records.h"
@@ -25,7 +25,7 @@ struct LineOptions {
 
 class LineProcessor {
  public:
-  LineProcessor(const lookup_image::LookupImage& image, const RecordFormat& format,
+  LineProcessor(const dbfile::LookupImage& image, const RecordFormat& format,
                 const LineOptions& options, Output* out);
 
   // Writes the records of every line of a piece of whole lines (the last
@@ -42,7 +42,7 @@ class LineProcessor {
  private:
   bool ProcessLine(std::string_view line);
 
-  const lookup_image::LookupImage& image_;
+  const dbfile::LookupImage& image_;
   const RecordFormat& format_;
   LineOptions options_;
   Output* out_;

@@ -2,22 +2,19 @@
 
 #include <algorithm>
 
-#include "tools/zorvane_lookup/batch_text.h"
+#include "base/csv.h"
+#include "base/utf.h"
 
 namespace batch {
 namespace {
 
-using lookup_image::Field;
+using dbfile::Field;
 
 // The data fields in record order, by their place in the image.
 constexpr Field kDataFields[] = {Field::kT,    Field::kArea, Field::kProvince,
                                  Field::kCity, Field::kZip,  Field::kCode};
 
 constexpr char kHex[] = "0123456789abcdef";
-
-bool NeedsCsvQuotes(std::string_view s) {
-  return s.find_first_of(",\"\r\n") != std::string_view::npos;
-}
 
 char* PutTsv(char* out, std::string_view s) {
   for (char c : s) {
@@ -42,17 +39,6 @@ char* PutTsv(char* out, std::string_view s) {
         *out++ = c;
     }
   }
-  return out;
-}
-
-char* PutCsv(char* out, std::string_view s) {
-  if (!NeedsCsvQuotes(s)) return std::copy(s.begin(), s.end(), out);
-  *out++ = '"';
-  for (char c : s) {
-    if (c == '"') *out++ = '"';
-    *out++ = c;
-  }
-  *out++ = '"';
   return out;
 }
 
@@ -100,7 +86,7 @@ char* PutField(Format format, char* out, std::string_view s) {
     case Format::kTsv:
       return PutTsv(out, s);
     case Format::kCsv:
-      return PutCsv(out, s);
+      return base::PutCsvField(out, s);
     case Format::kJsonl:
       return PutJson(out, s);
   }
@@ -114,7 +100,7 @@ bool NeedsNoEscape(Format format, std::string_view s) {
     case Format::kTsv:
       return s.find_first_of("\\\t\r\n") == std::string_view::npos;
     case Format::kCsv:
-      return !NeedsCsvQuotes(s);
+      return !base::NeedsCsvQuotes(s);
     case Format::kJsonl:
       return std::none_of(s.begin(), s.end(), [](char c) {
         return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
@@ -142,14 +128,14 @@ void AppendField(Format format, std::string_view s, std::string* out) {
 
 // Appends what follows the block up to the end of the record: the six data
 // fields of a place, or six absent ones for place 0.
-void AppendTail(Format format, const lookup_image::LookupImage& image, std::uint16_t place,
+void AppendTail(Format format, const dbfile::LookupImage& image, std::uint16_t place,
                 std::string* out) {
   const char separator = format == Format::kCsv ? ',' : '\t';
   std::string sanitized;
   if (format == Format::kJsonl) out->push_back('"');  // closes the block's string
   for (std::size_t i = 0; i < std::size(kDataFields); ++i) {
     std::string_view text = image.Text(place, kDataFields[i]);
-    if (!IsValidUtf8(text)) text = sanitized = SanitizeUtf8(text);
+    if (!base::IsValidUtf8(text)) text = sanitized = base::SanitizeUtf8(text);
     if (format == Format::kJsonl) {
       *out += ",\"";
       *out += kFieldNames[3 + i];
@@ -169,8 +155,7 @@ void AppendTail(Format format, const lookup_image::LookupImage& image, std::uint
 
 }  // namespace
 
-RecordFormat::RecordFormat(Format format, const lookup_image::LookupImage& image)
-    : format_(format) {
+RecordFormat::RecordFormat(Format format, const dbfile::LookupImage& image) : format_(format) {
   const bool json = format == Format::kJsonl;
   const std::string separator = format == Format::kCsv ? "," : "\t";
 

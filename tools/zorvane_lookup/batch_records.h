@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/common/lookup_image.h"
+#include "dbfile/lookup_image.h"
 #include "tools/zorvane_lookup/batch_judge.h"
 
 namespace batch {
@@ -53,7 +53,7 @@ class RecordFormat {
  public:
   // The texts of the image are taken as UTF-8; ill-formed bytes in them
   // become U+FFFD.
-  RecordFormat(Format format, const lookup_image::LookupImage& image);
+  RecordFormat(Format format, const dbfile::LookupImage& image);
   RecordFormat(const RecordFormat&) = delete;
   RecordFormat& operator=(const RecordFormat&) = delete;
 

@@ -10,13 +10,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lookup/data_components.h"
 #include "lookup/lookup_command.h"
-#include "platform/ado.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/connection_text.h"
+#include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
 #include "platform/program_dir.h"
 #include "tools/zorvane_lookup/batch.h"
@@ -45,11 +47,49 @@ int UsageError(const char* message) {
   return 2;
 }
 
+// The line a person types when asked: the box takes 11 bytes of it, which
+// come from its first few characters, so a line without end is read past
+// after its first kMaxTyped bytes.
+constexpr std::size_t kMaxTyped = 1024;
+
+bool ReadTypedLine(std::string* line) {
+  int c;
+  bool any = false;
+  while ((c = std::getchar()) != EOF && c != '\n') {
+    any = true;
+    if (line->size() < kMaxTyped) *line += static_cast<char>(c);
+  }
+  return any || c == '\n';
+}
+
+int RunLookups(const std::string& database, const std::vector<std::string>& numbers) {
+  控制台界面 界面(stderr);
+  // The connection opened as the window's component opens it, with the path
+  // passed through as bytes; a file that cannot be opened leaves it closed,
+  // and every lookup then shows the window's error box.
+  auto 连接对象 = std::make_unique<ado::Connection>();
+  (void)连接对象->Open(ado::FileConnectionText(database, ado::kDatabasePassword), u"", u"", -1);
+  数据库连接 数据库连接1(std::move(连接对象));
+  记录集 记录集1(界面);
+  for (const std::string& number : numbers) {
+    界面.粘贴到号码框(platform::Utf8ToGbk(number));
+    执行查询(界面, 数据库连接1, 记录集1);
+    std::fputs(界面.结果文本().c_str(), stdout);
+    if (!界面.结果文本().empty() && 界面.结果文本().back() != '\n') std::fputc('\n', stdout);
+  }
+  return 界面.显示过提示() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (IsBatchCommand(argc, argv)) return RunBatch(argc, argv);
-  std::string database = ProgramDirectory() + "/Source/Mobile_DB.dat";
+  if (IsBatchCommand(argc, argv)) {
+    ado::Initialize();
+    const int status = RunBatch(argc, argv);
+    ado::Uninitialize();
+    return status;
+  }
+  std::string database = ado::DatabaseFileIn(ProgramDirectory());
   std::vector<std::string> numbers;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -71,25 +111,12 @@ int main(int argc, char** argv) {
   if (numbers.empty()) {
     if (isatty(STDIN_FILENO)) std::fputs("手机号码：", stderr);
     std::string line;
-    if (!std::getline(std::cin, line)) return UsageError("no number given");
+    if (!ReadTypedLine(&line)) return UsageError("no number given");
     numbers.push_back(line);
   }
 
   ado::Initialize();
-  int status = 0;
-  {
-    控制台界面 界面(stderr);
-    数据库连接 数据库连接1;
-    记录集 记录集1(界面);
-    数据库连接1.连接数据库文件(platform::Utf8ToGbk(database), kDatabasePassword);
-    for (const std::string& number : numbers) {
-      界面.粘贴到号码框(platform::Utf8ToGbk(number));
-      执行查询(界面, 数据库连接1, 记录集1);
-      std::fputs(界面.结果文本().c_str(), stdout);
-      if (!界面.结果文本().empty() && 界面.结果文本().back() != '\n') std::fputc('\n', stdout);
-    }
-    if (界面.显示过提示()) status = 1;
-  }
+  const int status = RunLookups(database, numbers);
   ado::Uninitialize();
   if (std::fflush(stdout) != 0) {
     std::fprintf(stderr, "zorvane-lookup: cannot write the results: %s\n", std::strerror(errno));

@@ -1,0 +1,139 @@
+#include "platform/ado/connection.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <string>
+
+#include "base/utf.h"
+#include "platform/ado/connection_text.h"
+#include "platform/ado/descriptions.h"
+#include "platform/ado/file_copy.h"
+#include "platform/ado/names.h"
+#include "platform/ado/provider_file.h"
+#include "platform/ado/read_budget.h"
+#include "platform/ado/statement_cache.h"
+
+namespace ado {
+namespace {
+
+// More than any file it reads, so that a look-up reads the pages of the
+// in-memory copy in place rather than copying them again into a page cache.
+constexpr std::int64_t kMmapBytes = kMaxFileBytes;
+
+// The database file is untrusted input: no value a statement reads or makes
+// may grow past this (SQLite's own bound is a gigabyte), and no statement
+// text past the next.
+constexpr int kMaxValueBytes = 64 << 20;
+constexpr int kMaxStatementBytes = 1 << 20;
+
+std::mutex initialize_mutex;
+int initialize_count = 0;
+
+// Why the file is refused, for a connection: the reason names the file.
+Status AdmissionFailure(const Admission& admission, const DatabaseFile& file) {
+  switch (admission.outcome) {
+    case Admission::kAdmitted:
+      return Status::Ok();
+    case Admission::kBadPassword:
+      return Status::Fail(kBadPassword);
+    case Admission::kUnreadable:
+      return Status::Fail(Concat(
+          {u"读取文件“", file.shown, u"”时出错（", base::Utf8ToUtf16(admission.reason), u"）。"}));
+    case Admission::kNotOurs:
+      break;
+  }
+  return Status::Fail(Concat({u"无法识别的数据库格式“", file.shown, u"”。"}));
+}
+
+}  // namespace
+
+bool Initialize() {
+  const std::lock_guard<std::mutex> lock(initialize_mutex);
+  if (initialize_count > 0) {
+    ++initialize_count;
+    return true;
+  }
+  // Without statistics of memory use SQLite's allocator takes no global
+  // mutex, which is a good part of a look-up. Possible only before SQLite
+  // starts; later it fails harmlessly.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  if (sqlite3_initialize() != SQLITE_OK) return false;
+  ++initialize_count;
+  return true;
+}
+
+void Uninitialize() {
+  const std::lock_guard<std::mutex> lock(initialize_mutex);
+  if (initialize_count == 0) return;
+  if (--initialize_count == 0) sqlite3_shutdown();
+}
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+Status Connection::Open(std::u16string_view connection_string, std::u16string_view /*user_id*/,
+                        std::u16string_view /*password*/, std::int32_t /*options*/) {
+  if (db_) return Status::Fail(kObjectOpen);
+
+  ConnectionSettings settings;
+  if (!ParseConnectionText(connection_string, &settings)) {
+    return Status::Fail(kBadConnectionText);
+  }
+  if (!settings.provider) return Status::Fail(kNoProvider);
+  if (!EqualsIgnoreCase(*settings.provider, kProviderName)) {
+    return Status::Fail(
+        Concat({u"未找到提供程序“", *settings.provider, u"”。该程序可能未正确安装。"}));
+  }
+  if (settings.data_source.empty()) return Status::Fail(kNoDataSource);
+
+  DatabaseFile file;
+  if (!ResolveDataSource(settings.data_source, &file)) {
+    return Status::Fail(kNoCurrentDirectory);
+  }
+  std::unique_ptr<FileCopy> copy;
+  if (Status read = ReadWholeFile(file, &copy); !read) return read;
+
+  // An in-memory database over the copy, read-only: nothing is ever written,
+  // to the copy or to the file. The copy lives as long as the handle.
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const auto size = static_cast<sqlite3_int64>(copy->size);
+  unsigned char* bytes = copy->data();
+  std::shared_ptr<sqlite3> db(raw, [copy = std::shared_ptr<FileCopy>(std::move(copy))](
+                                       sqlite3* handle) { sqlite3_close_v2(handle); });
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_deserialize(db.get(), "main", bytes, size, size, SQLITE_DESERIALIZE_READONLY);
+  }
+  if (rc != SQLITE_OK) {
+    return Status::Fail(
+        Concat({u"无法打开文件“", file.shown, u"”（", raw ? SqliteMessage(raw) : u"", u"）。"}));
+  }
+
+  // The file is delivered data: its schema may not call functions with side
+  // effects, statements may not attach other files, and no value may grow
+  // without bound.
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+  sqlite3_limit(db.get(), SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
+  WatchReads(db.get());
+  NewReadBudget();
+  const std::string mmap = "PRAGMA mmap_size=" + std::to_string(kMmapBytes);
+  sqlite3_exec(db.get(), mmap.c_str(), nullptr, nullptr, nullptr);
+
+  const Admission admission = AdmitDatabase(db.get(), base::Utf16ToUtf8(settings.password));
+  if (Status admitted = AdmissionFailure(admission, file); !admitted) return admitted;
+  db_ = std::move(db);
+  statements_ = std::make_unique<StatementCache>();
+  return Status::Ok();
+}
+
+Status Connection::Close() {
+  statements_.reset();
+  db_.reset();
+  return Status::Ok();
+}
+
+}  // namespace ado
