@@ -52,13 +52,14 @@ std::string Describe(std::string_view what, const std::filesystem::path& path, i
 
 bool SyncFolder(const std::filesystem::path& folder, std::string* error) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
+  if (fd < 0) {
     *error = Describe("cannot sync the folder", folder, errno);
-    if (fd >= 0) ::close(fd);
     return false;
   }
+  const bool synced = ::fsync(fd) == 0;
+  if (!synced) *error = Describe("cannot sync the folder", folder, errno);
   ::close(fd);
-  return true;
+  return synced;
 }
 
 // Removes the temporary files named prefix + six characters that no run
@@ -79,15 +80,17 @@ void RemoveLeftovers(const std::filesystem::path& folder, const std::string& pre
   }
 }
 
-// Locks a new temporary file for this run. False when another run's clean-up
-// removed it before the lock was had (it held the lock while removing it).
-bool LockNew(const std::string& path, int* lock_fd) {
+// Locks a new temporary file for this run. False, with the reason in *code,
+// when another run's clean-up removed it before the lock was had (it held
+// the lock while removing it), or the file could not be locked.
+bool LockNew(const std::string& path, int* lock_fd, int* code) {
   *lock_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (*lock_fd >= 0 && ::flock(*lock_fd, LOCK_EX) == 0 && ::fstat(*lock_fd, &st) == 0 &&
       st.st_nlink > 0) {
     return true;
   }
+  *code = *lock_fd < 0 || st.st_nlink > 0 ? errno : ENOENT;
   if (*lock_fd >= 0) ::close(*lock_fd);
   *lock_fd = -1;
   return false;
@@ -126,11 +129,12 @@ std::unique_ptr<PendingFile> PendingFile::Create(const std::filesystem::path& ta
     }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     int lock_fd = -1;
-    if (!LockNew(pattern, &lock_fd)) {
+    int code = 0;
+    if (!LockNew(pattern, &lock_fd, &code)) {
       ::close(fd);
       ::unlink(pattern.c_str());
       if (attempt < 3) continue;
-      *error = Describe("cannot lock a temporary file in", folder, errno);
+      *error = Describe("cannot lock a temporary file in", folder, code);
       return nullptr;
     }
     const int slot = Claim(pattern);
@@ -175,14 +179,32 @@ bool PendingFile::Commit(std::string* error) {
     *error = Describe("cannot reopen", path_, errno);
     return false;
   }
-  struct stat st {};
-  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultMode();
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-    *error = Describe("cannot sync", path_, errno);
-    ::close(fd);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  // The new file takes the place of the old one in every respect a reader
+  // may rely on: its permissions and its owner. Where the owner cannot be
+  // kept, the old file stays rather than change hands.
+  struct stat old {};
+  if (::stat(target_.c_str(), &old) == 0) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      *error = Describe("cannot give the new file the owner of", target_, errno) +
+               " (run as that user, or as root)";
+      return false;
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      *error = Describe("cannot give the new file the permissions of", target_, errno);
+      return false;
+    }
+  } else if (::fchmod(fd, DefaultMode()) != 0) {
+    *error = Describe("cannot set the permissions of", path_, errno);
     return false;
   }
-  ::close(fd);
+  if (::fsync(fd) != 0) {
+    *error = Describe("cannot sync", path_, errno);
+    return false;
+  }
   if (::rename(path_.c_str(), target_.c_str()) != 0) {
     *error = Describe("cannot replace", target_, errno);
     return false;
@@ -190,8 +212,11 @@ bool PendingFile::Commit(std::string* error) {
   committed_ = true;
   Release(slot_);
   slot_ = -1;
+  // The new file is in place; only its survival of a power cut is in doubt
+  // when the folder cannot be synced, and the caller says so.
   std::filesystem::path folder = target_.parent_path();
-  return SyncFolder(folder.empty() ? "." : folder, error);
+  (void)SyncFolder(folder.empty() ? "." : folder, &warning_);
+  return true;
 }
 
 void RemovePendingFilesOnSignals() {

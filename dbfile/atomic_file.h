@@ -32,9 +32,13 @@ class PendingFile {
   // closing ours later could drop that library's locks.
   void CloseDescriptor();
 
-  // Syncs the file, gives it the target's permissions (or the default ones
-  // for a new file), renames it over the target and syncs the folder.
+  // Gives the file the target's owner and permissions (the default ones for
+  // a new file), syncs it, renames it over the target and syncs the folder.
+  // False, with the old file in place, when any step before the rename
+  // fails. Once the new file is in place the result is true; a folder that
+  // could not be synced then leaves a warning().
   bool Commit(std::string* error);
+  const std::string& warning() const { return warning_; }
 
  private:
   PendingFile(std::filesystem::path target, std::filesystem::path path, int fd, int lock_fd,
@@ -48,6 +52,7 @@ class PendingFile {
   int lock_fd_;
   int slot_;  // in the signal handler's list of files to remove
   bool committed_ = false;
+  std::string warning_;
 };
 
 // Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that remove every

@@ -57,9 +57,11 @@ struct WriteOptions {
 
 // Writes the table as a location database in place of `out`: to a temporary
 // file beside it, reopened and verified (as VerifyLocationDb), synced, then
-// renamed over `out`. On failure `out` is untouched.
+// renamed over `out` (PendingFile::Commit). On failure `out` is untouched.
+// *warning, when given, says what is in doubt about a file that was written.
 bool WriteLocationDb(const BlockTable& table, const WriteOptions& options,
-                     const std::filesystem::path& out, std::string* error);
+                     const std::filesystem::path& out, std::string* error,
+                     std::string* warning = nullptr);
 
 struct LocationDb {
   std::string data_version;

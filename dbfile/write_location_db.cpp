@@ -159,7 +159,7 @@ std::string CheckDatabasePassword(std::string_view password) {
 }
 
 bool WriteLocationDb(const BlockTable& table, const WriteOptions& options,
-                     const std::filesystem::path& out, std::string* error) {
+                     const std::filesystem::path& out, std::string* error, std::string* warning) {
   if (std::string reason = CheckDatabasePassword(options.password); !reason.empty()) {
     *error = reason;
     return false;
@@ -203,7 +203,9 @@ bool WriteLocationDb(const BlockTable& table, const WriteOptions& options,
              std::to_string(table.blocks.size()) + " of " + options.data_version;
     return false;
   }
-  return pending->Commit(error);
+  if (!pending->Commit(error)) return false;
+  if (warning != nullptr) *warning = pending->warning();
+  return true;
 }
 
 }  // namespace dbfile

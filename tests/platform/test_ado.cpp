@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -336,11 +337,11 @@ TEST_F(AdoTest, LiteralsReachTheStatementWhetherOrNotItsShapeIsKept) {
   ASSERT_TRUE(OpenDb(connection));
   struct {
     std::u16string_view sql;
-    std::u16string_view first_field;  // of the only row, or "" for no row
+    std::optional<std::u16string_view> first_field;  // of the only row; nothing: no row
   } const cases[] = {
       {u"select * from Mobile where num='1380013'", u"1380013"},
       {u"select * from Mobile where num='1300000'", u"1300000"},
-      {u"select * from Mobile where num='1999999'", u""},
+      {u"select * from Mobile where num='1999999'", std::nullopt},
       {u"select * from Mobile where num='1380013' -- it's a comment", u"1380013"},
       {u"select * from Mobile /* 'x' */ where num='1300000';", u"1300000"},
       {u"select 'it''s' as num", u"it's"},
@@ -352,13 +353,14 @@ TEST_F(AdoTest, LiteralsReachTheStatementWhetherOrNotItsShapeIsKept) {
       {u"select * from 'Mobile' where num='1380013'", u"1380013"},  // a string as a name
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sql.begin(), c.sql.end()));
     ado::Recordset recordset;
-    ASSERT_TRUE(Query(recordset, connection, c.sql)) << std::string(c.sql.begin(), c.sql.end());
-    if (c.first_field.empty() && recordset.Eof()) continue;
-    ASSERT_FALSE(recordset.Eof());
+    ASSERT_TRUE(Query(recordset, connection, c.sql));
+    ASSERT_EQ(recordset.Eof(), !c.first_field.has_value());
+    if (!c.first_field) continue;
     ado::Variant value;
     ASSERT_TRUE(recordset.Collect(u"num", &value));
-    EXPECT_EQ(value.vt == ado::kVtNull ? u"" : value.text, c.first_field);
+    EXPECT_EQ(value.vt == ado::kVtNull ? u"" : value.text, *c.first_field);
   }
 }
 

@@ -318,6 +318,36 @@ TEST_F(BatchCli, ADamagedImageIsNotUsed) {
   }
 }
 
+// The tables edited by another SQLite client (here the sqlite3 shell): the
+// image goes with the edit, and the batch answers from the tables, as the
+// window does, instead of from an image that no longer agrees with them.
+TEST_F(BatchCli, AnEditOfTheTablesByAnotherClientReachesTheBatchAsTheWindow) {
+  const std::string shell = "/usr/bin/sqlite3";
+  if (::access(shell.c_str(), X_OK) != 0) GTEST_SKIP() << "no sqlite3 shell (Debian sqlite3)";
+  const auto edit = zorvane_test::RunProgram(
+      shell, {db_.string(),
+              "UPDATE blocks SET place = (SELECT place FROM blocks WHERE num = 1861234) "
+              "WHERE num = 1380013; DELETE FROM blocks WHERE num = 1300000;"});
+  ASSERT_EQ(edit.status, 0) << edit.err;
+
+  const auto batch = RunLookup(Args({}), {.stdin_text = "13800138000\n13000000000\n"});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(batch.err,
+            "zorvane-lookup: the database has no lookup image; reading the Mobile table "
+            "instead\n");
+  EXPECT_EQ(Lines(batch.out),
+            (std::vector<std::string>{
+                kHeader, "13800138000\tok\t1380013\t中国电信\t上海\t上海\t上海\t200000\t021",
+                "13000000000\tnot_found\t1300000\t\t\t\t\t\t"}));
+
+  const auto window = RunLookup({"--db", db_.string(), "13800138000", "13000000000"});
+  EXPECT_EQ(window.out,
+            "您查询的电话号码为：13800138000\n   该号码的供应商为：中国电信\n"
+            "   该号码的归属地为：上海\n"
+            "您查询的电话号码为：13000000000\n  该号码的供应商为：数据不存在！\n"
+            "   该号码的归属地为：数据不存在,请检查输入或更新数据库。\n");
+}
+
 TEST_F(BatchCli, ADatabaseThatCannotBeOpenedEndsTheRun) {
   const auto missing =
       RunLookup({"--batch", "--db", (dir_ / "none.dat").string()}, {.stdin_text = "13800138000\n"});

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -129,6 +130,24 @@ TEST_F(ZorvaneDb, OnlyARegularFileIsReplaced) {
   }
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+}
+
+// A replaced database keeps what its readers rely on: its owner and its
+// permissions (a service that runs as another user reads it so).
+TEST_F(ZorvaneDb, AReplacedFileKeepsItsOwnerAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  ASSERT_EQ(::chown(db_.c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chmod(db_.c_str(), 0640), 0);
+  const auto run = RunDb({"build", "--from", tsv_, "--out", db_, "--data-version", "v2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(db_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(ZorvaneDb, ExportAndBuildRoundTripInBothFormats) {

@@ -107,6 +107,9 @@ TEST(LookupImage, RefusesMalformedImagesEvenWithAValidChecksum) {
        "lookup image: row count does not match the ids"},
       {"range beyond 1999999", [](auto* b) { Put32(b, 12, 1300001); },
        "lookup image: bad block range"},
+      // Past the last block, where the room left would wrap around to 2^32.
+      {"first block beyond 1999999", [](auto* b) { Put32(b, 12, 2000001); },
+       "lookup image: bad block range"},
       {"block count", [](auto* b) { Put32(b, 16, 699998); }, "lookup image: bad section offsets"},
       {"string index",
        [](auto* b) {

@@ -130,6 +130,10 @@ class Reporter {
     err_ << "zorvane-db: " << message << '\n';
     return kExitFailure;
   }
+  // A doubt about work that was done; nothing when the message is empty.
+  void Warn(std::string_view message) {
+    if (!message.empty()) err_ << "zorvane-db: warning: " << message << '\n';
+  }
   // The status after writing a report: a report that could not be written
   // is a failure, never a success.
   int Finish() {
@@ -163,8 +167,9 @@ int WriteDatabase(const BlockTable& table, const Args& args, std::string_view de
                   Reporter& r) {
   const std::string out = args.Value("out");
   WriteOptions options{PasswordOf(args), args.Value("data-version", default_version)};
-  std::string error;
-  if (!WriteLocationDb(table, options, out, &error)) return r.Fail(error);
+  std::string error, warning;
+  if (!WriteLocationDb(table, options, out, &error, &warning)) return r.Fail(error);
+  r.Warn(warning);
   r.out() << out << ": " << table.blocks.size() << " rows, " << table.places.size()
           << " places, data version " << options.data_version << '\n';
   return r.Finish();
@@ -254,6 +259,7 @@ int Export(const Args& args, Reporter& r) {
       !pending->Commit(&error)) {
     return r.Fail(error);
   }
+  r.Warn(pending->warning());
   r.out() << out << ": " << db.table.blocks.size() << " rows\n";
   return r.Finish();
 }
