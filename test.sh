@@ -37,12 +37,12 @@ if [ $mode = bench ]; then install_missing $PACKAGES_BENCH; fi
 case $mode in
   normal|bench)
     build="$ZORVANE_ROOT/build"
-    configure_and_build "$build" -DZORVANE_BUILD_TESTS=ON -DZORVANE_BUILD_BENCH=ON
+    configure_and_build "$build" -DZORVANE_BUILD_TESTS=ON -DZORVANE_BUILD_BENCH=ON -DZORVANE_WERROR=ON
     ;;
   sanitize)
     build="$ZORVANE_ROOT/build-asan"
     configure_and_build "$build" -DZORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DZORVANE_BUILD_BENCH=OFF
+      -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON
     # Every finding ends the program that made it with a failure: memory
     # errors (also use after return and across static initialisation),
     # undefined behaviour, and leaks at exit. The leak suppressions name only

@@ -2,7 +2,10 @@
 # Makes docs/window.png: the window after a lookup, on an X server of its own
 # with a small window manager (openbox) for the frame.
 #   docs/make_screenshot.sh [BUILD_DIR]      (default: build)
+# Installs what it uses (Xvfb, openbox, xdotool, x11-utils, ImageMagick).
 set -eu
+source "$(dirname "$0")/../scripts/common.sh"
+install_missing $PACKAGES_SCREENSHOT
 build=$(realpath "${1:-build}")
 out=$(dirname "$(realpath "$0")")/window.png
 work=$(mktemp -d)

@@ -1,20 +1,23 @@
-# Shared by run.sh and test.sh: install what is missing, configure, build.
-# Sourced, not run.
+# Shared by run.sh, test.sh and the other scripts: install what is missing,
+# configure, build. Sourced, not run.
 
 ZORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages by purpose.
 PACKAGES_BUILD="g++ cmake ninja-build pkgconf libsqlite3-dev libssl-dev qt6-base-dev libgl-dev
   librsvg2-bin fonts-wqy-microhei"
-PACKAGES_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip
-  x11-utils openbox valgrind"
+PACKAGES_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xdotool xclip
+  valgrind"
 PACKAGES_FUZZ="clang libclang-rt-14-dev"
 PACKAGES_LINT="clang-tidy cppcheck clang-format"
 PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time"
+PACKAGES_SCREENSHOT="xvfb openbox xdotool x11-utils imagemagick"
 
 say() { printf '%s\n' "$*" >&2; }
 
 # Installs, non-interactively, those of the named packages that are missing.
+# As root directly, otherwise through sudo; waits for another apt or dpkg
+# that holds the lock instead of failing at once.
 install_missing() {
   local missing=() pkg
   for pkg in "$@"; do
@@ -23,17 +26,33 @@ install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   say "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q >&2
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      say "These Debian packages are missing and this is neither root nor a user with sudo:"
+      say "  ${missing[*]}"
+      say "Install them as root (apt-get install ${missing[*]}) and run this again."
+      return 1
+    fi
+    # sudo drops the caller's environment: pass the setting on explicitly.
+    as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+  fi
+  local apt=(apt-get -q -o DPkg::Lock::Timeout=600)
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" "${apt[@]}" update >&2
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" "${apt[@]}" install -y --no-install-recommends \
+    "${missing[@]}" >&2
 }
 
 # configure_and_build BUILD_DIR [cmake options...]
+# Under sudo the folder is built as the user who called sudo, so that it is
+# not left to root.
 configure_and_build() {
   local dir=$1
   shift
-  cmake -S "$ZORVANE_ROOT" -B "$dir" -G Ninja "$@" >&2 &&
-    cmake --build "$dir" -j "$(nproc)" >&2
+  local as_user=()
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    as_user=(sudo -u "$SUDO_USER" --)
+  fi
+  "${as_user[@]}" cmake -S "$ZORVANE_ROOT" -B "$dir" -G Ninja "$@" >&2 &&
+    "${as_user[@]}" cmake --build "$dir" -j "$(nproc)" >&2
 }

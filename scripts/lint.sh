@@ -3,8 +3,8 @@
 # our code; any finding fails the run. Run by ./test.sh --lint, which
 # installs clang-tidy, cppcheck and clang first.
 #
-# Checked: every source of app/, platform/, lookup/, tools/, tests/, bench/
-# and fuzz/, with the flags of its build (configured, not built, in
+# Checked: every source of app/, base/, platform/, lookup/, dbfile/, tools/,
+# tests/, bench/ and fuzz/, with the flags of its build (configured, not built, in
 # build-lint/ and, for the fuzz targets' clang build, build-lint/fuzz/).
 # Not checked: generated sources (the icon resource).
 #
@@ -16,7 +16,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 lint="$ZORVANE_ROOT/build-lint"
-folders=(app platform lookup tools tests bench fuzz)
+folders=(app base platform lookup dbfile tools tests bench fuzz)
 
 cmake -S "$ZORVANE_ROOT" -B "$lint" -G Ninja -DZORVANE_BUILD_TESTS=ON -DZORVANE_BUILD_BENCH=ON \
   >/dev/null
@@ -41,16 +41,23 @@ say "clang-tidy: ${#sources[@]} files"
 tidy() {
   local build=$1
   shift
-  printf '%s\n' "$@" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null
+  printf '%s\n' "$@" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
 }
+tidy_status=0
 {
-  tidy "$lint" "${main_sources[@]}" || status=1
-  tidy "$lint/fuzz" "${fuzz_sources[@]}" || status=1
-} >"$lint/clang-tidy.txt"
+  tidy "$lint" "${main_sources[@]}" || tidy_status=1
+  tidy "$lint/fuzz" "${fuzz_sources[@]}" || tidy_status=1
+} >"$lint/clang-tidy.txt" 2>"$lint/clang-tidy.stderr"
 # A header's finding comes once for every file that includes it.
 if grep -E 'warning:|error:' "$lint/clang-tidy.txt" | sort -u; then
   status=1
   say "clang-tidy: the whole report is in $lint/clang-tidy.txt"
+elif [ $tidy_status -ne 0 ]; then
+  # It failed without a finding of its own: what it said on standard error
+  # (a broken compile command, a crash) is the reason.
+  status=1
+  grep -v 'warnings\? generated\.$' "$lint/clang-tidy.stderr" >&2 || true
+  say "clang-tidy failed without a finding; its messages are above"
 fi
 
 say "cppcheck"

@@ -348,6 +348,43 @@ TEST_F(BatchCli, AnEditOfTheTablesByAnotherClientReachesTheBatchAsTheWindow) {
             "   该号码的归属地为：数据不存在,请检查输入或更新数据库。\n");
 }
 
+// A file-system path is bytes: whatever folder and file names a database
+// lies under, --db names it for both forms of zorvane-lookup and for
+// zorvane-db verify, which makes every one of its checks on it.
+TEST_F(BatchCli, ADatabaseUnderAnyNameOpens) {
+  const char* const names[] = {
+      "semi;colon.dat",
+      "trailing blank ",
+      " leading blank",
+      "\"quoted\".dat",
+      "equals=.dat",
+      "f\xC3\xB6n.dat" /* ö, which GBK lacks */,
+      "\xF0\x9F\x98\x80.dat" /* an emoji */,
+      "bad\xFF\xFEutf8.dat",
+      "back\\slash.dat",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path folder = dir_ / ("folder " + std::string(name));
+    std::filesystem::create_directory(folder);
+    const std::string db = (folder / name).string();
+    std::filesystem::copy_file(db_, db);
+
+    const auto batch = RunLookup({"--batch", "--db", db}, {.stdin_text = "13800138000\n"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(Lines(batch.out).back(),
+              "13800138000\tok\t1380013\t中国移动\t北京\t北京\t北京\t100000\t010");
+    const auto single = RunLookup({"--db", db, "13800138000"});
+    EXPECT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(single.out,
+              "您查询的电话号码为：13800138000\n   该号码的供应商为：中国移动\n"
+              "   该号码的归属地为：北京\n");
+    const auto verify = zorvane_test::RunProgram(ZORVANE_PROGRAM_DIR "/zorvane-db", {"verify", db});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_TRUE(verify.out.starts_with(db + ": ok, ")) << verify.out;
+  }
+}
+
 TEST_F(BatchCli, ADatabaseThatCannotBeOpenedEndsTheRun) {
   const auto missing =
       RunLookup({"--batch", "--db", (dir_ / "none.dat").string()}, {.stdin_text = "13800138000\n"});

@@ -21,8 +21,8 @@ namespace batch {
 // file is cut off again, so the file ends with a whole record.
 class Output {
  public:
-  // Each write() to a file costs some microseconds of its own: at 1 MiB
-  // they are a few percent of the run, at 256 KiB ten.
+  // Each write() has a cost of its own besides the bytes it moves, so the
+  // buffer is large enough that the calls are few.
   static constexpr std::size_t kDefaultCapacity = 1 << 20;
 
   explicit Output(int fd, std::size_t capacity = kDefaultCapacity);
