@@ -18,10 +18,10 @@ source "$(dirname "$0")/common.sh"
 lint="$ZORVANE_ROOT/build-lint"
 folders=(app base platform lookup dbfile tools tests bench fuzz)
 
-cmake -S "$ZORVANE_ROOT" -B "$lint" -G Ninja -DZORVANE_BUILD_TESTS=ON -DZORVANE_BUILD_BENCH=ON \
+cmake -S "$ZORVANE_ROOT" -B "$lint" -G Ninja -DZORVANE_BUILD_TESTS=ON -DZORVANE_BUILD_BENCH=ON -DZORVANE_WERROR=ON \
   >/dev/null
 fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined"
-CC=clang CXX=clang++ cmake -S "$ZORVANE_ROOT" -B "$lint/fuzz" -G Ninja -DZORVANE_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S "$ZORVANE_ROOT" -B "$lint/fuzz" -G Ninja -DZORVANE_FUZZ=ON -DZORVANE_WERROR=ON \
   -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF \
   "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" >/dev/null
 
