@@ -3,6 +3,8 @@
 # its own goals; this one fails when any of them does.
 #
 #   bench/run_all.sh [BUILD_DIR]      (default: build)
+#
+# BATCH_GOALS=report makes bench/batch.sh report its goals without failing.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
