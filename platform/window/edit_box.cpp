@@ -31,19 +31,14 @@ QString 整数文本过滤(const QString& 文本) {
   return 结果;
 }
 
-bool 全为可打印(const QString& 文本) {
-  for (const QChar 字 : 文本) {
-    if (字.unicode() < 32) return false;
-  }
-  return true;
-}
-
 // A key that would type its text: Qt does not insert text typed with Ctrl or
-// Ctrl+Shift (AltGr, Ctrl+Alt, still types).
+// Ctrl+Shift (AltGr, Ctrl+Alt, still types), nor a key whose text starts with
+// a control character (Backspace, Enter, Tab...): such a key edits or moves,
+// so it goes to the box whatever room is left.
 bool 输入字符(const QKeyEvent& 事件) {
   const Qt::KeyboardModifiers 修饰 = 事件.modifiers() & ~Qt::KeypadModifier;
-  return !事件.text().isEmpty() && 修饰 != Qt::ControlModifier &&
-         修饰 != (Qt::ControlModifier | Qt::ShiftModifier);
+  return !事件.text().isEmpty() && 事件.text().front().unicode() >= 32 &&
+         修饰 != Qt::ControlModifier && 修饰 != (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 // The box holds GBK text: a character without a GBK form becomes "?".
@@ -175,7 +170,7 @@ class 单行编辑框 final : public QLineEdit, public 编辑框 {
 
   QString 可容纳(const QString& 文本, bool 键入) const {
     QString 结果 = 键入 && 设置_.整数文本输入 ? 整数文本过滤(文本) : 文本;
-    if (设置_.最大字节 == 0 || !全为可打印(结果)) return 结果;
+    if (设置_.最大字节 == 0) return 结果;
     const std::size_t 已用 = Gbk字节数(text()) - Gbk字节数(selectedText());
     const std::size_t 剩余 = 已用 >= 设置_.最大字节 ? 0 : 设置_.最大字节 - 已用;
     return 截取字节容量(结果, 剩余);
