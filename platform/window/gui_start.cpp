@@ -50,7 +50,7 @@ std::unique_ptr<QApplication> 启动图形界面(int argc, char** argv) {
 
   // The window closes the program itself once no window of it is left.
   QApplication::setQuitOnLastWindowClosed(false);
-  // The description's face is a Windows font; fontconfig knows its likes.
+  // The window's face is a Windows font; fontconfig knows its likes.
   QFont::insertSubstitutions(
       QStringLiteral("微软雅黑"),
       {QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),

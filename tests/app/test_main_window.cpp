@@ -1,4 +1,4 @@
-// The main window as described: layout and settings, the Tab cycle, the
+// The main window: layout and settings, the Tab cycle, the
 // window-level keys and where the focus goes.
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,7 +24,7 @@ struct 布局 {
   bool 停留;
 };
 
-TEST_F(主窗口, ControlsSitWhereTheDescriptionPutsThem) {
+TEST_F(主窗口, ControlsSitAtTheirLayoutPlaces) {
   启动窗口& 窗 = *窗口;
   const std::vector<std::pair<platform::控件*, 布局>> 表 = {
       {窗.超级按钮更新, {"超级按钮更新", QRect(202, 96, 73, 25), true}},
@@ -177,7 +177,7 @@ TEST(提示文本, WrapsOnlyBeyond400Pixels) {
 
 TEST_F(主窗口, FocusStartsInTheNumberBox) { EXPECT_EQ(焦点部件(), &窗口->编辑框手机号->部件()); }
 
-TEST_F(主窗口, TabCyclesAgainstDescriptionOrderBothWays) {
+TEST_F(主窗口, TabCyclesAgainstLayoutOrderBothWays) {
   启动窗口& 窗 = *窗口;
   const std::vector<QWidget*> 向前 = {&窗.超级按钮查询->部件(), &窗.编辑框结果->部件(),
                                       &窗.超级按钮链接->部件(), &窗.超级按钮更新->部件(),
