@@ -23,7 +23,7 @@ class 启动窗口 final : public platform::窗口, public 查询界面 {
   启动窗口();
   ~启动窗口() override;
 
-  // The controls, in description order; the window owns them.
+  // The controls, in layout order; the window owns them.
   platform::超级按钮* 超级按钮更新 = nullptr;
   platform::超级按钮* 超级按钮链接 = nullptr;
   platform::编辑框* 编辑框结果 = nullptr;

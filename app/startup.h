@@ -36,9 +36,10 @@ struct 应用程序 {
 // runs the message loop; returns 0 once the loop has ended.
 int 启动程序();
 
-// Steps 1 to 8 of the start, for a given program folder: data-access layer,
-// current directory, library table, floating-point environment, globals,
-// exit routine.
+// Prepares the process to run from the given program folder: starts the
+// data-access layer, makes the folder the current directory, fills the
+// library table, sets the default floating-point environment, clears the
+// globals and installs the exit routine.
 void 准备应用程序(std::string 程序目录);
 
 // Creates the main window and runs its loading: created event, then shown.

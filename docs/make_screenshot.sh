@@ -11,22 +11,47 @@ out=$(dirname "$(realpath "$0")")/window.png
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+
+# Runs the command until it succeeds, for at most SECONDS seconds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "make_screenshot.sh: gave up waiting for: $*" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+find_window() {
+  window=$(xdotool search --onlyvisible --name '^Zorvane-' 2>/dev/null | head -n1)
+  [ -n "$window" ]
+}
+framed() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
+# The result box, at its place in the window's client area.
+result_box() { import -window "$window" -crop 268x82+12+35 +repage rgb:- | md5sum; }
+result_changed() { [ "$(result_box)" != "$before" ]; }
+
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+wait_for 10 test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 openbox >/dev/null 2>&1 &
 pids+=($!)
-sleep 1
+wait_for 10 wm_running
 "$build/bin/zorvane" >/dev/null 2>&1 &
 pids+=($!)
-window=$(xdotool search --sync --onlyvisible --name '^Zorvane-' | head -n1)
-sleep 0.5
+window=
+wait_for 10 find_window
+wait_for 10 framed
 xdotool windowactivate --sync "$window" type --delay 20 13800138000
+before=$(result_box)
 xdotool key Return
-sleep 0.5
+wait_for 10 result_changed
 # The frame: the client area's place less the frame extents.
 X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
 Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')

@@ -1,5 +1,5 @@
-// What every control of a window shares: its colours and font as the window
-// description gives them, its place in the Tab cycle, and its key-down event.
+// What every control of a window shares: its colours and font as its settings
+// give them, its place in the Tab cycle, and its key-down event.
 //
 // A control is a Qt widget that also derives from 控件; its parent window owns
 // it. Texts cross this layer as GBK and become UTF-16 only inside it.
@@ -20,7 +20,7 @@ class QWidget;
 
 namespace platform {
 
-// A colour of the description: a fixed one, or the system's button face,
+// A colour of a control's settings: a fixed one, or the system's button face,
 // which is looked up in the palette each time it is applied.
 struct 颜色 {
   std::uint8_t 红 = 0;
@@ -75,7 +75,7 @@ class 控件 {
   void 置无障碍信息(std::string_view 名称, std::string_view 描述);
   virtual bool 是默认按钮() const { return false; }
   virtual void 单击() {}
-  // Resolves the described colours against the current palette.
+  // Resolves the colours of its settings against the current palette.
   virtual void 套用颜色() {}
 };
 

@@ -31,25 +31,22 @@ QString 整数文本过滤(const QString& 文本) {
   return 结果;
 }
 
-bool 全为可打印(const QString& 文本) {
-  for (const QChar 字 : 文本) {
-    if (字.unicode() < 32) return false;
-  }
-  return true;
-}
-
 // A key that would type its text: Qt does not insert text typed with Ctrl or
-// Ctrl+Shift (AltGr, Ctrl+Alt, still types).
+// Ctrl+Shift (AltGr, Ctrl+Alt, still types), nor a key whose text starts with
+// a control character (Backspace, Enter, Tab...): such a key edits or moves,
+// so it goes to the box whatever room is left.
 bool 输入字符(const QKeyEvent& 事件) {
   const Qt::KeyboardModifiers 修饰 = 事件.modifiers() & ~Qt::KeypadModifier;
-  return !事件.text().isEmpty() && 修饰 != Qt::ControlModifier &&
-         修饰 != (Qt::ControlModifier | Qt::ShiftModifier);
+  return !事件.text().isEmpty() && 事件.text().front().unicode() >= 32 &&
+         修饰 != Qt::ControlModifier && 修饰 != (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 // The box holds GBK text: a character without a GBK form becomes "?".
 QString 经过Gbk(const QString& 文本) { return 转界面文本(转程序文本(文本)); }
 
-QPalette 编辑框调色板(const 编辑框设置& 设置) {
+// 隐藏选中 hides the selection in the active window too: the one-line box
+// paints its selection whether it has the focus or not.
+QPalette 编辑框调色板(const 编辑框设置& 设置, bool 隐藏选中 = false) {
   const QPalette 系统 = QApplication::palette();
   QPalette 调色板 = 系统;
   const QColor 文本 = 取颜色(设置.文本色, 系统);
@@ -60,7 +57,16 @@ QPalette 编辑框调色板(const 编辑框设置& 设置) {
   // The selection is hidden while the box does not have the focus.
   调色板.setColor(QPalette::Inactive, QPalette::Highlight, 背景);
   调色板.setColor(QPalette::Inactive, QPalette::HighlightedText, 文本);
+  if (隐藏选中) {
+    调色板.setColor(QPalette::Active, QPalette::Highlight, 背景);
+    调色板.setColor(QPalette::Active, QPalette::HighlightedText, 文本);
+  }
   return 调色板;
+}
+
+bool 键盘移入(Qt::FocusReason 原因) {
+  return 原因 == Qt::TabFocusReason || 原因 == Qt::BacktabFocusReason ||
+         原因 == Qt::ShortcutFocusReason;
 }
 
 class 单行编辑框 final : public QLineEdit, public 编辑框 {
@@ -87,9 +93,37 @@ class 单行编辑框 final : public QLineEdit, public 编辑框 {
     end(false);
     insert(转界面文本(新文本));
   }
-  void 套用颜色() override { setPalette(编辑框调色板(设置_)); }
+  void 套用颜色() override { setPalette(编辑框调色板(设置_, 选中隐藏_)); }
 
  protected:
+  // A focus move changes neither the caret nor the selection. Qt's line edit
+  // selects all when Tab brings the focus and drops the selection when the
+  // focus leaves, unless the window was deactivated: it is handed each move
+  // as one that keeps both. While the box lacks the focus its selection is
+  // hidden.
+  void focusInEvent(QFocusEvent* 事件) override {
+    选中隐藏_ = false;
+    套用颜色();
+    if (!键盘移入(事件->reason())) {
+      QLineEdit::focusInEvent(事件);
+      return;
+    }
+    QFocusEvent 替代(事件->type(), Qt::OtherFocusReason);
+    QLineEdit::focusInEvent(&替代);
+  }
+
+  void focusOutEvent(QFocusEvent* 事件) override {
+    // A context menu of the box's own takes the focus only while it is open.
+    if (事件->reason() == Qt::PopupFocusReason) {
+      QLineEdit::focusOutEvent(事件);
+      return;
+    }
+    选中隐藏_ = true;
+    套用颜色();
+    QFocusEvent 替代(事件->type(), Qt::ActiveWindowFocusReason);
+    QLineEdit::focusOutEvent(&替代);
+  }
+
   void keyPressEvent(QKeyEvent* 事件) override {
     if (事件->matches(QKeySequence::Paste)) {
       粘贴(QClipboard::Clipboard);
@@ -175,13 +209,14 @@ class 单行编辑框 final : public QLineEdit, public 编辑框 {
 
   QString 可容纳(const QString& 文本, bool 键入) const {
     QString 结果 = 键入 && 设置_.整数文本输入 ? 整数文本过滤(文本) : 文本;
-    if (设置_.最大字节 == 0 || !全为可打印(结果)) return 结果;
+    if (设置_.最大字节 == 0) return 结果;
     const std::size_t 已用 = Gbk字节数(text()) - Gbk字节数(selectedText());
     const std::size_t 剩余 = 已用 >= 设置_.最大字节 ? 0 : 设置_.最大字节 - 已用;
     return 截取字节容量(结果, 剩余);
   }
 
   编辑框设置 设置_;
+  bool 选中隐藏_ = true;  // the box starts without the focus
 };
 
 class 多行编辑框 final : public QPlainTextEdit, public 编辑框 {

@@ -1,5 +1,5 @@
 // The edit box: one line or several, editable or read-only, with the input
-// settings a window description gives it.
+// settings its window gives it.
 #pragma once
 
 #include <cstddef>

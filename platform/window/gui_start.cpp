@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QFont>
@@ -11,6 +12,14 @@ namespace platform {
 namespace {
 
 bool 正在连接 = false;
+
+// Qt acts on options of its own among the arguments it is given (-reverse,
+// -stylesheet, -platform, -qwindowtitle...) and keeps referring to them for
+// the application's life. The program takes no arguments, so Qt gets the
+// program's name alone, from storage that outlives the application.
+int Qt参数个数 = 1;
+std::string 程序名;
+char* Qt参数表[] = {nullptr, nullptr};
 
 // While Qt connects to the display, its complaints are replaced by one line.
 void 连接时消息(QtMsgType 类型, const QMessageLogContext&, const QString& 消息) {
@@ -28,16 +37,20 @@ void 连接时消息(QtMsgType 类型, const QMessageLogContext&, const QString&
 
 }  // namespace
 
-std::unique_ptr<QApplication> 启动图形界面(int& argc, char** argv) {
+std::unique_ptr<QApplication> 启动图形界面(int argc, char** argv) {
+  // A process may be started without even its name.
+  程序名 = argc > 0 && argv[0] != nullptr ? argv[0] : "zorvane";
+  Qt参数表[0] = 程序名.data();
+  Qt参数个数 = 1;
   正在连接 = true;
   const QtMessageHandler 之前 = qInstallMessageHandler(连接时消息);
-  auto 应用 = std::make_unique<QApplication>(argc, argv);
+  auto 应用 = std::make_unique<QApplication>(Qt参数个数, Qt参数表);
   qInstallMessageHandler(之前);
   正在连接 = false;
 
   // The window closes the program itself once no window of it is left.
   QApplication::setQuitOnLastWindowClosed(false);
-  // The description's face is a Windows font; fontconfig knows its likes.
+  // The window's face is a Windows font; fontconfig knows its likes.
   QFont::insertSubstitutions(
       QStringLiteral("微软雅黑"),
       {QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),

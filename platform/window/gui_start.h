@@ -9,8 +9,9 @@ namespace platform {
 
 // Connects to the display and sets up the window system for the program.
 // Without a display it prints one line that says so, names the console front
-// end, and ends the process with kNoDisplayExitCode.
-std::unique_ptr<QApplication> 启动图形界面(int& argc, char** argv);
+// end, and ends the process with kNoDisplayExitCode. Of the arguments only the
+// program's name reaches Qt: no argument changes what the window system does.
+std::unique_ptr<QApplication> 启动图形界面(int argc, char** argv);
 
 inline constexpr int kNoDisplayExitCode = 2;
 

@@ -89,7 +89,7 @@ void 窗口::载入() {
 
 std::vector<控件*> 窗口::Tab循环() const {
   std::vector<控件*> 循环;
-  // On equal tab-order values the control later in description order comes first.
+  // On equal tab-order values the control later in layout order comes first.
   for (auto 它 = 控件表_.rbegin(); 它 != 控件表_.rend(); ++它) {
     const QWidget& 部件 = (*它)->部件();
     if ((*它)->停留 && 部件.isVisibleTo(this) && 部件.isEnabled() &&

@@ -1,6 +1,6 @@
 // A top-level window of the program: fixed outer size centred on the whole
 // screen, close box only, button-face background, its controls in
-// description order, and the one keyboard pre-processing step that every
+// layout order, and the one keyboard pre-processing step that every
 // key-down meant for the window or a control passes before it is dispatched.
 #pragma once
 
@@ -43,7 +43,7 @@ class 窗口 : public QWidget {
   // Sets the outer size and places the window centred on the whole screen.
   void 置外部尺寸并居中(int 宽, int 高);
 
-  // Adds a created control at its place in description order, which is also
+  // Adds a created control at its place in layout order, which is also
   // its stacking order and decides the Tab cycle.
   void 添加控件(控件& 控件, int 左, int 顶, int 宽, int 高, bool 可见);
 

@@ -1,5 +1,7 @@
 #include "tests/app/app_test_support.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -59,6 +61,30 @@ void 键入(const QString& 文本) {
     }
   });
   计时器_.start();
+}
+
+无人消息框看门狗::无人消息框看门狗(std::chrono::milliseconds 限时) : 限时_(限时) {
+  计时器_.setInterval(std::min(限时 / 4, std::chrono::milliseconds(100)));
+  QObject::connect(&计时器_, &QTimer::timeout, [this] { 巡查(); });
+  计时器_.start();
+}
+
+void 无人消息框看门狗::巡查() {
+  std::erase_if(见到_, [](const auto& 见) { return 见.first.isNull() || !见.first->isVisible(); });
+  const auto 现在 = std::chrono::steady_clock::now();
+  for (QWidget* 部件 : QApplication::topLevelWidgets()) {
+    auto* 框 = qobject_cast<QMessageBox*>(部件);
+    if (框 == nullptr || !框->isVisible()) continue;
+    const auto 见 = std::find_if(见到_.begin(), 见到_.end(),
+                                 [框](const auto& 已见) { return 已见.first == 框; });
+    if (见 == 见到_.end()) {
+      见到_.emplace_back(框, 现在);
+    } else if (现在 - 见->second > 限时_) {
+      ADD_FAILURE() << "a message box stayed up with nobody to close it: "
+                    << 框->text().toStdString();
+      框->done(QDialog::Rejected);
+    }
+  }
 }
 
 }  // namespace zorvane_test

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QMessageBox>
@@ -54,6 +57,23 @@ class 消息框关闭器 {
   std::function<void()> 期间;
 
  private:
+  QTimer 计时器_;
+};
+
+// A message box waits for a click for ever: one that stays up longer than
+// 限时 has nobody to close it. The watchdog then fails the running test with
+// the box's text and closes the box (the fatal-error box then ends the
+// process with status 255). It watches while an event loop runs, as every
+// box runs one of its own.
+class 无人消息框看门狗 {
+ public:
+  explicit 无人消息框看门狗(std::chrono::milliseconds 限时);
+
+ private:
+  void 巡查();
+
+  std::chrono::milliseconds 限时_;
+  std::vector<std::pair<QPointer<QMessageBox>, std::chrono::steady_clock::time_point>> 见到_;
   QTimer 计时器_;
 };
 

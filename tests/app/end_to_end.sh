@@ -1,8 +1,10 @@
 #!/bin/bash
 # End-to-end test of the built program in a real X server of its own:
-#  1. started from another current directory, a number typed and Enter, the
-#     result box's text copied through the clipboard (Tab, Tab, Ctrl+A,
-#     Ctrl+C) equals the three result lines; Esc ends it with status 0;
+#  1. started from another current directory with Qt's own options as
+#     arguments (which it ignores: the window shows on this X server with its
+#     own caption), a number typed and Enter, the result box's text copied
+#     through the clipboard (Tab, Tab, Ctrl+A, Ctrl+C) equals the three result
+#     lines; Esc ends it with status 0;
 #  2. a copy of the program's folder without Source/SkinH_EL.dll shows only
 #     the fatal-error box (caption 错误) and ends with status 255 once the box
 #     is closed.
@@ -32,58 +34,59 @@ fail() {
   exit 1
 }
 
+# Runs the command until it succeeds, for at most SECONDS seconds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
 # Xvfb picks a free display number itself and writes it to fd 3.
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-# Waits up to 10 s for a visible window whose name matches; prints its id.
-wait_window() {
+# Prints the id of a visible window whose name matches; fails when none does.
+find_window() {
   local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
+  id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+  [ -n "$id" ] && echo "$id"
 }
+
+app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 # Waits up to 10 s for the program to end; sets status.
 wait_exit() {
-  for _ in $(seq 200); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid"
-      status=$?
-      app_pid=
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
+  wait_for 10 app_ended || return 1
+  wait "$app_pid"
+  status=$?
+  app_pid=
 }
+
+# Writes the clipboard's text to the file; fails while it holds none.
+clipboard_to() { xclip -o -selection clipboard >"$1" 2>/dev/null && [ -s "$1" ]; }
 
 # 1. A lookup, copied out of the result box.
 mkdir "$work/elsewhere"
-(cd "$work/elsewhere" && exec "$program") >"$work/app.log" 2>&1 &
+(cd "$work/elsewhere" &&
+  exec "$program" -platform offscreen -qwindowtitle X -reverse -stylesheet /nonexistent.qss) \
+  >"$work/app.log" 2>&1 &
 app_pid=$!
-window=$(wait_window '^Zorvane-') || fail "the main window did not appear"
+window=$(wait_for 10 find_window '^Zorvane-') ||
+  fail "the main window did not appear on the X server with its caption (Qt's options obeyed?)"
+# The keys go to the window that has the focus once this returns: the X
+# server delivers the focus to the program before them.
 xdotool windowfocus --sync "$window"
-sleep 0.2
 xdotool type --delay 15 13800138000
 xdotool key Return Tab Tab ctrl+a ctrl+c
-sleep 0.2
-xclip -o -selection clipboard >"$work/copied" 2>/dev/null || fail "nothing on the clipboard"
+wait_for 10 clipboard_to "$work/copied" || fail "nothing on the clipboard"
 printf '您查询的电话号码为：13800138000\r\n   该号码的供应商为：中国移动\r\n   该号码的归属地为：北京\r\n' \
   >"$work/expected"
 if ! cmp -s "$work/copied" "$work/expected"; then
@@ -104,7 +107,7 @@ for file in "$folder"/Source/*; do
 done
 (cd "$work/elsewhere" && exec "$work/copy/$(basename "$program")") >"$work/app2.log" 2>&1 &
 app_pid=$!
-box=$(wait_window '^错误$') || fail "the fatal-error box did not appear"
+box=$(wait_for 10 find_window '^错误$') || fail "the fatal-error box did not appear"
 if xdotool search --onlyvisible --name '^Zorvane-' >/dev/null 2>&1; then
   fail "the main window appeared although the skin library is missing"
 fi

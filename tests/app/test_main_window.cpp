@@ -1,4 +1,4 @@
-// The main window as described: layout and settings, the Tab cycle, the
+// The main window: layout and settings, the Tab cycle, the
 // window-level keys and where the focus goes.
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,7 +24,7 @@ struct 布局 {
   bool 停留;
 };
 
-TEST_F(主窗口, ControlsSitWhereTheDescriptionPutsThem) {
+TEST_F(主窗口, ControlsSitAtTheirLayoutPlaces) {
   启动窗口& 窗 = *窗口;
   const std::vector<std::pair<platform::控件*, 布局>> 表 = {
       {窗.超级按钮更新, {"超级按钮更新", QRect(202, 96, 73, 25), true}},
@@ -177,7 +177,7 @@ TEST(提示文本, WrapsOnlyBeyond400Pixels) {
 
 TEST_F(主窗口, FocusStartsInTheNumberBox) { EXPECT_EQ(焦点部件(), &窗口->编辑框手机号->部件()); }
 
-TEST_F(主窗口, TabCyclesAgainstDescriptionOrderBothWays) {
+TEST_F(主窗口, TabCyclesAgainstLayoutOrderBothWays) {
   启动窗口& 窗 = *窗口;
   const std::vector<QWidget*> 向前 = {&窗.超级按钮查询->部件(), &窗.编辑框结果->部件(),
                                       &窗.超级按钮链接->部件(), &窗.超级按钮更新->部件(),
@@ -224,6 +224,80 @@ TEST_F(主窗口, FocusReturnsToItsControlWhenTheWindowIsActivatedAgain) {
   窗口->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(窗口));
   EXPECT_EQ(焦点部件(), &窗口->编辑框结果->部件());
+}
+
+// Where a box's selection starts (its anchor) and where its caret is.
+struct 选区 {
+  int 锚点;
+  int 光标;
+  bool operator==(const 选区&) const = default;
+};
+void PrintTo(const 选区& 选, std::ostream* 输出) { *输出 << 选.锚点 << "->" << 选.光标; }
+
+选区 选区之(QWidget& 框) {
+  if (auto* 单行 = qobject_cast<QLineEdit*>(&框)) {
+    const int 光标 = 单行->cursorPosition();
+    if (!单行->hasSelectedText()) return {光标, 光标};
+    return {光标 == 单行->selectionStart() ? 单行->selectionEnd() : 单行->selectionStart(), 光标};
+  }
+  const QTextCursor 光标 = static_cast<QPlainTextEdit&>(框).textCursor();
+  return {光标.anchor(), 光标.position()};
+}
+
+void 置选区(QWidget& 框, 选区 新) {
+  if (auto* 单行 = qobject_cast<QLineEdit*>(&框)) {
+    单行->deselect();
+    单行->setCursorPosition(新.锚点);
+    if (新.光标 != 新.锚点) 单行->setSelection(新.锚点, 新.光标 - 新.锚点);
+    return;
+  }
+  auto& 多行 = static_cast<QPlainTextEdit&>(框);
+  QTextCursor 光标(多行.document());
+  光标.setPosition(新.锚点);
+  光标.setPosition(新.光标, QTextCursor::KeepAnchor);
+  多行.setTextCursor(光标);
+}
+
+// Tab, Shift+Tab, a click elsewhere and the window's deactivation only move
+// the focus: each box keeps its caret and its selection (either way round),
+// which stays hidden while the box lacks the focus.
+TEST_F(主窗口, FocusMovesKeepEachBoxsCaretAndSelection) {
+  启动窗口& 窗 = *窗口;
+  窗.置号码框文本("13800138000");
+  for (platform::编辑框* 编辑框 : {窗.编辑框手机号, 窗.编辑框结果}) {
+    QWidget& 框 = 编辑框->部件();
+    SCOPED_TRACE(框.metaObject()->className());
+    编辑框->置焦点();
+    for (const 选区 选中 : {选区{7, 3}, 选区{2, 9}, 选区{5, 5}}) {
+      SCOPED_TRACE(testing::PrintToString(选中));
+      置选区(框, 选中);
+      for (const Qt::KeyboardModifiers 修饰 : {Qt::NoModifier, Qt::ShiftModifier}) {
+        for (std::size_t 次 = 0; 次 < 窗.Tab循环().size(); ++次) {
+          按键(修饰 == Qt::NoModifier ? Qt::Key_Tab : Qt::Key_Backtab, 修饰);
+          if (次 == 0) {
+            ASSERT_NE(焦点部件(), &框);
+            const QImage 显示 = 框.grab().toImage();
+            置选区(框, {选中.光标, 选中.光标});
+            EXPECT_EQ(框.grab().toImage(), 显示) << "the selection shows without the focus";
+            置选区(框, 选中);
+          }
+        }
+        ASSERT_EQ(焦点部件(), &框);
+        EXPECT_EQ(选区之(框), 选中);
+      }
+      窗.按钮1->部件().setFocus(Qt::MouseFocusReason);
+      编辑框->置焦点();
+      EXPECT_EQ(选区之(框), 选中);
+      QWidget 别的窗口;
+      别的窗口.show();
+      别的窗口.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&别的窗口));
+      窗.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(窗口));
+      ASSERT_EQ(焦点部件(), &框);
+      EXPECT_EQ(选区之(框), 选中);
+    }
+  }
 }
 
 // The key-down event reaches the number box's handler with the virtual-key

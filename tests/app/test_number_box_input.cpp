@@ -50,10 +50,18 @@ TEST_F(号码框, TypingOverASelectionMayUseItsBytes) {
 }
 
 TEST_F(号码框, InputMethodTextCountsAsTyped) {
-  QInputMethodEvent 提交;
-  提交.setCommitString(QStringLiteral("手机1３-8"));
-  QApplication::sendEvent(&窗口->编辑框手机号->部件(), &提交);
-  EXPECT_EQ(框中文本(*窗口), QStringLiteral("1-8"));
+  const 键入用例 用例[] = {
+      {"手机1３-8", "1-8"},
+      {"\t138001380001", "\t1380013800"},
+  };
+  for (const auto& [提交文本, 结果] : 用例) {
+    SCOPED_TRACE(提交文本);
+    窗口->置号码框文本("");
+    QInputMethodEvent 提交;
+    提交.setCommitString(QString::fromUtf8(提交文本));
+    QApplication::sendEvent(&窗口->编辑框手机号->部件(), &提交);
+    EXPECT_EQ(框中文本(*窗口), QString::fromUtf8(结果));
+  }
 }
 
 struct 粘贴用例 {
@@ -74,6 +82,10 @@ TEST_F(号码框, PastedTextIsNotFilteredButCutToWhatFits) {
       {"", "138\r\n0013", "138"},          // one line only
       {"1380013", "80001", "13800138000"},
       {"13800138000", "5", "13800138000"},
+      // A control character is a byte like any other.
+      {"", "138001380001234\t", "13800138000"},
+      {"", "\t13800138000123456", "\t1380013800"},
+      {"13800138000", "\t", "13800138000"},
   };
   for (const auto& [框中, 粘贴, 结果] : 用例) {
     SCOPED_TRACE(粘贴);
@@ -87,7 +99,8 @@ TEST_F(号码框, PastedTextIsNotFilteredButCutToWhatFits) {
 
 // The box's cut and the lookup's rule for the empty box agree.
 TEST(号码框容量, AgreesWithTheLookupsRuleForTheEmptyBox) {
-  for (const char* 文本 : {"138001380001", "１２３４５６", "12手机号码", "abc", "a手机号码b"}) {
+  for (const char* 文本 : {"138001380001", "１２３４５６", "12手机号码", "abc", "a手机号码b",
+                           "\t13800138000123456", "138001380001234\t"}) {
     SCOPED_TRACE(文本);
     const QString 输入 = QString::fromUtf8(文本);
     EXPECT_EQ(platform::转程序文本(platform::截取字节容量(输入, kNumberBoxLimit)),

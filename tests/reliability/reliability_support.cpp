@@ -69,9 +69,15 @@ QString ConnectionUnusableText() {
 }
 
 ProgramFolder::ProgramFolder() {
-  fs::permissions(path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+  // Set, not left to the umask: under a umask of 077 (a build closed to
+  // others) a new Source/ would be closed to the unprivileged user, and the
+  // window's start would not find the skin library.
+  const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+  fs::permissions(path(), open_to_all);
   fs::create_directory(source());
+  fs::permissions(source(), open_to_all);
   const fs::path built = fs::path(ZORVANE_PROGRAM_DIR) / "Source";
   for (const char* name : {"SkinH_EL.dll", "vexa.she"}) {
     fs::copy_file(built / name, source() / name);
