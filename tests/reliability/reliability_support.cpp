@@ -68,20 +68,23 @@ QString ConnectionUnusableText() {
   return QStringLiteral("连接无法用于执行此操作。在此上下文中它可能已被关闭或无效。");
 }
 
-ProgramFolder::ProgramFolder() {
+ProgramFolder::ProgramFolder(std::string_view name)
+    : path_(name.empty() ? dir_.path() : dir_ / name) {
   // Set, not left to the umask: under a umask of 077 (a build closed to
   // others) a new Source/ would be closed to the unprivileged user, and the
   // window's start would not find the skin library.
   const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec;
+  fs::permissions(dir_.path(), open_to_all);
+  fs::create_directory(path());
   fs::permissions(path(), open_to_all);
   fs::create_directory(source());
   fs::permissions(source(), open_to_all);
   const fs::path built = fs::path(ZORVANE_PROGRAM_DIR) / "Source";
-  for (const char* name : {"SkinH_EL.dll", "vexa.she"}) {
-    fs::copy_file(built / name, source() / name);
-    fs::permissions(source() / name, fs::perms::group_read | fs::perms::others_read,
+  for (const char* file : {"SkinH_EL.dll", "vexa.she"}) {
+    fs::copy_file(built / file, source() / file);
+    fs::permissions(source() / file, fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::add);
   }
 }

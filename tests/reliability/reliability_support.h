@@ -40,15 +40,18 @@ QString MissingLines(const QString& number);
 // program unprivileged wherever the build lies.
 class ProgramFolder {
  public:
-  ProgramFolder();
+  // The program folder is a fresh temporary folder, or a folder of that name
+  // inside one (any bytes a file name may hold).
+  explicit ProgramFolder(std::string_view name = {});
   // Gives back the permissions a test took away, so that the folder can go.
   ~ProgramFolder();
-  const fs::path& path() const { return dir_.path(); }
-  fs::path source() const { return dir_ / "Source"; }
+  const fs::path& path() const { return path_; }
+  fs::path source() const { return path_ / "Source"; }
   fs::path db() const { return source() / "Mobile_DB.dat"; }
 
  private:
   zorvane_test::TempDir dir_;
+  fs::path path_;
 };
 
 // The built command-line lookup, run by the tests as a person runs it.

@@ -266,8 +266,8 @@ TEST(ZorvaneDbProgram, AnInterruptedBuildLeavesTheOldFileAndNoTemporaryFile) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
 
-  // The full table takes about a second; the temporary file appears once it
-  // has been read.
+  // The temporary file appears once the table has been read, well before
+  // the build is done.
   bool seen = false;
   for (int i = 0; i < 1000 && !seen; ++i) {
     for (const std::string& name : db_test::FilesIn(dir.path())) {
