@@ -445,7 +445,13 @@ TEST_F(BatchCli, AnInputCutShortWhileOpenGivesWholeRecordsOfWhatIsLeft) {
   // The run opens every input before it reads one, the pipe first: once it
   // holds the big file open, cut the file short, then end the pipe so the
   // run goes on to the file.
-  const int writer = ::open(pipe.c_str(), O_WRONLY);
+  // Without blocking: a run that died before it opened the pipe must not
+  // hold the test.
+  int writer = -1;
+  for (int i = 0; i < 1000 && writer < 0; ++i) {
+    writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   bool open = false;
   for (int i = 0; i < 500 && !open; ++i) {
     open = AnyProcessHoldsOpen(big);
