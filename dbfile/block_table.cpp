@@ -91,20 +91,15 @@ std::optional<std::uint32_t> ParseBlock(std::string_view text, std::string* erro
   }
   std::uint32_t num = 0;
   for (char c : text) num = num * 10 + static_cast<std::uint32_t>(c - '0');
-  if (num < kLowestBlock) {
+  if (num < zorvane::kLowestBlock) {
     *error = "block " + std::string(text) + " does not start with 1 (no mobile number does)";
     return std::nullopt;
   }
   return num;
 }
 
-bool IsValidDataVersion(std::string_view version) {
-  return !version.empty() && version.size() <= 16 &&
-         std::all_of(version.begin(), version.end(), [](char c) { return c > ' ' && c <= '~'; });
-}
-
 BlockTableBuilder::BlockTableBuilder(std::string_view position_name)
-    : position_name_(position_name), first_position_(kBlockCount, 0) {}
+    : position_name_(position_name), first_position_(zorvane::kBlockCount, 0) {}
 
 std::string BlockTableBuilder::Add(std::string_view num, Place place, std::uint32_t position) {
   std::string error;
@@ -114,11 +109,11 @@ std::string BlockTableBuilder::Add(std::string_view num, Place place, std::uint3
 }
 
 std::string BlockTableBuilder::Add(std::uint32_t num, Place place, std::uint32_t position) {
-  if (num < kLowestBlock || num > kHighestBlock) {
+  if (num < zorvane::kLowestBlock || num > zorvane::kHighestBlock) {
     return "block " + std::to_string(num) + " is not a seven-digit block starting with 1";
   }
   if (std::string reason = CheckPlace(place); !reason.empty()) return reason;
-  std::uint32_t& first = first_position_[num - kLowestBlock];
+  std::uint32_t& first = first_position_[num - zorvane::kLowestBlock];
   if (first != 0) {
     return "duplicate block " + std::to_string(num) + " (first on " + position_name_ + " " +
            std::to_string(first) + ")";
@@ -126,8 +121,8 @@ std::string BlockTableBuilder::Add(std::uint32_t num, Place place, std::uint32_t
   std::string key = PlaceKey(place);
   auto it = place_ids_.find(key);
   if (it == place_ids_.end()) {
-    if (table_.places.size() == kMaxPlaces) {
-      return "more than " + std::to_string(kMaxPlaces) + " distinct places";
+    if (table_.places.size() == zorvane::kMaxPlaces) {
+      return "more than " + std::to_string(zorvane::kMaxPlaces) + " distinct places";
     }
     table_.places.push_back(std::move(place));
     it = place_ids_.emplace(std::move(key), static_cast<std::uint16_t>(table_.places.size())).first;

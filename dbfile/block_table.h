@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbfile/blocks.h"
+#include "libzorvane/blocks.h"
 
 namespace dbfile {
 
@@ -102,9 +102,5 @@ class BlockTableBuilder {
 
 // The block of a seven-digit text, or nothing (the reason in *error).
 std::optional<std::uint32_t> ParseBlock(std::string_view text, std::string* error);
-
-// A data version as the tool accepts it: 1 to 16 printable ASCII characters
-// without blanks (it is shown in reports and stored in the lookup image).
-bool IsValidDataVersion(std::string_view version);
 
 }  // namespace dbfile

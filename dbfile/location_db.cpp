@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "dbfile/lookup_image.h"
+#include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
 
 namespace dbfile {
@@ -29,7 +29,7 @@ bool ReadMeta(sqlite3* db, Meta* meta, std::string* error) {
       meta->data_version = std::string(ColumnText(s.get(), 1));
     } else if (key == kRowCountKey && type == SQLITE_INTEGER) {
       meta->row_count = sqlite3_column_int64(s.get(), 1);
-    } else if (key == dbfile::kImageKey && type == SQLITE_BLOB) {
+    } else if (key == zorvane::kImageKey && type == SQLITE_BLOB) {
       meta->image = ColumnBlob(s.get(), 1);
     }
   }
@@ -59,8 +59,8 @@ bool ReadTable(sqlite3* db, BlockTable* table, std::string* error) {
       *error = "block " + std::to_string(num) + ": " + reason;
       return false;
     };
-    if (sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER || num < kLowestBlock ||
-        num > kHighestBlock) {
+    if (sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER || num < zorvane::kLowestBlock ||
+        num > zorvane::kHighestBlock) {
       return fail("not a seven-digit block starting with 1");
     }
     if (!carrier) return fail("unknown carrier \"" + std::string(t) + "\"");

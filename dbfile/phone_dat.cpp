@@ -76,7 +76,7 @@ bool ParsePhoneDat(std::span<const std::uint8_t> bytes, PhoneDat* out, std::stri
     const std::uint32_t block = Get32(entry);
     const std::uint32_t record_at = Get32(entry + 4);
     const int type = entry[8];
-    if (block < kLowestBlock || block > kHighestBlock) {
+    if (block < zorvane::kLowestBlock || block > zorvane::kHighestBlock) {
       return fail(where + "block " + std::to_string(static_cast<std::int32_t>(block)) +
                   " is not a seven-digit block starting with 1");
     }

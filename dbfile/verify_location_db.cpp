@@ -4,7 +4,7 @@
 
 #include "base/utf.h"
 #include "dbfile/location_db.h"
-#include "dbfile/lookup_image.h"
+#include "libzorvane/lookup_image.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 
@@ -35,8 +35,8 @@ bool CheckPlan(sqlite3* db, std::uint32_t block, std::string* error) {
 
 bool CheckImage(const LocationDb& db, std::string* error) {
   if (db.image.empty()) return *error = "the file has no lookup image", false;
-  LookupImage image;
-  if (!LookupImage::Open(db.image, &image, error)) return false;
+  zorvane::LookupImage image;
+  if (!zorvane::LookupImage::Open(db.image, &image, error)) return false;
   if (image.data_version() != db.data_version) {
     *error = "lookup image: data version " + std::string(image.data_version()) +
              " differs from the file's " + db.data_version;
@@ -51,11 +51,13 @@ bool CheckImage(const LocationDb& db, std::string* error) {
   for (const Block& b : db.table.blocks) {
     const Place& p = db.table.PlaceOf(b);
     const std::uint16_t id = image.PlaceId(b.num);
-    using dbfile::Field;
-    const bool same =
-        id != 0 && image.Text(id, Field::kArea) == p.Area() && image.Text(id, Field::kT) == p.T() &&
-        image.Text(id, Field::kProvince) == p.province && image.Text(id, Field::kCity) == p.city &&
-        image.Text(id, Field::kZip) == p.zip && image.Text(id, Field::kCode) == p.code;
+    using zorvane::Field;
+    const bool same = id != 0 && image.Text(id, zorvane::Field::kArea) == p.Area() &&
+                      image.Text(id, zorvane::Field::kT) == p.T() &&
+                      image.Text(id, zorvane::Field::kProvince) == p.province &&
+                      image.Text(id, zorvane::Field::kCity) == p.city &&
+                      image.Text(id, zorvane::Field::kZip) == p.zip &&
+                      image.Text(id, zorvane::Field::kCode) == p.code;
     if (!same) {
       *error = "lookup image: block " + std::to_string(b.num) + " differs from the table";
       return false;
@@ -127,7 +129,7 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
   if (!CheckIntegrity(handle.get(), &reason)) return fail();
   LocationDb db;
   if (!ReadContents(handle.get(), &db, &reason)) return fail();
-  if (!IsValidDataVersion(db.data_version)) {
+  if (!zorvane::IsValidDataVersion(db.data_version)) {
     reason = "bad data version \"" + db.data_version + "\"";
     return fail();
   }

@@ -8,8 +8,8 @@
 #include "base/utf.h"
 #include "dbfile/atomic_file.h"
 #include "dbfile/location_db.h"
-#include "dbfile/lookup_image.h"
 #include "dbfile/verify_location_db.h"
+#include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
 
 namespace dbfile {
@@ -47,7 +47,7 @@ std::string ImageGuards() {
       for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
       sql += "CREATE TRIGGER " + ImageGuardName(table, change) + " AFTER " + upper + " ON " +
              std::string(table) + " BEGIN DELETE FROM zorvane_meta WHERE key = '" +
-             std::string(kImageKey) + "'; END;\n";
+             std::string(zorvane::kImageKey) + "'; END;\n";
     }
   }
   return sql;
@@ -77,16 +77,16 @@ bool BuildImage(const BlockTable& table, std::string_view data_version,
                 std::vector<std::uint8_t>* image, std::string* error) {
   std::vector<std::string> areas;
   areas.reserve(table.places.size());
-  std::vector<PlaceTexts> places;
+  std::vector<zorvane::PlaceTexts> places;
   places.reserve(table.places.size());
   for (const Place& p : table.places) {
     areas.push_back(p.Area());
     places.push_back({areas.back(), p.T(), p.province, p.city, p.zip, p.code});
   }
-  std::vector<BlockPlace> blocks;
+  std::vector<zorvane::BlockPlace> blocks;
   blocks.reserve(table.blocks.size());
   for (const Block& b : table.blocks) blocks.push_back({b.num, b.place});
-  return Build(places, blocks, data_version, image, error);
+  return zorvane::BuildImage(places, blocks, data_version, image, error);
 }
 
 bool WriteTables(sqlite3* db, const BlockTable& table, const WriteOptions& options,
@@ -141,7 +141,7 @@ bool WriteTables(sqlite3* db, const BlockTable& table, const WriteOptions& optio
          InsertMeta(db, ado::kSaltKey, Blob(verifier.salt), error) &&
          InsertMeta(db, ado::kIterationsKey, std::int64_t{verifier.iterations}, error) &&
          InsertMeta(db, ado::kVerifierKey, Blob(verifier.verifier), error) &&
-         InsertMeta(db, kImageKey, Blob(image), error) && Exec(db, ImageGuards(), error) &&
+         InsertMeta(db, zorvane::kImageKey, Blob(image), error) && Exec(db, ImageGuards(), error) &&
          Exec(db, "COMMIT", error);
 }
 
@@ -164,7 +164,7 @@ bool WriteLocationDb(const BlockTable& table, const WriteOptions& options,
     *error = reason;
     return false;
   }
-  if (!IsValidDataVersion(options.data_version)) {
+  if (!zorvane::IsValidDataVersion(options.data_version)) {
     *error = "the data version must be 1 to 16 printable ASCII characters without blanks";
     return false;
   }

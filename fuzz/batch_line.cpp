@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "dbfile/lookup_image.h"
+#include "libzorvane/judge.h"
+#include "libzorvane/lookup_image.h"
+#include "libzorvane/records.h"
 #include "tools/zorvane_lookup/batch_io.h"
-#include "tools/zorvane_lookup/batch_judge.h"
 #include "tools/zorvane_lookup/batch_lines.h"
-#include "tools/zorvane_lookup/batch_records.h"
 
 namespace {
 
@@ -42,35 +42,35 @@ void Expect(bool holds, const char* what) {
 // Places whose texts need every escape the formats have.
 struct Data {
   std::vector<std::uint8_t> bytes;
-  dbfile::LookupImage image;
+  zorvane::LookupImage image;
 };
 
 const Data& TheData() {
   static const Data* data = [] {
     auto* made = new Data;
-    const std::vector<dbfile::PlaceTexts> places = {
+    const std::vector<zorvane::PlaceTexts> places = {
         {"北京", "中国移动", "北京", "北京", "100000", "010"},
         {"广东 广州", "中国联通", "广东", "广州", "510000", "020"},
         {"a\tb\\c", "\"q\",\r\n", "\x7f", "\xff\xfe", "", "0"},
     };
-    const std::vector<dbfile::BlockPlace> blocks = {
+    const std::vector<zorvane::BlockPlace> blocks = {
         {1000000, 2}, {1380013, 1}, {1380014, 3}, {1999999, 2}};
     std::string error;
-    Expect(dbfile::Build(places, blocks, "fuzz", &made->bytes, &error) &&
-               dbfile::LookupImage::Open(made->bytes, &made->image, &error),
+    Expect(zorvane::BuildImage(places, blocks, "fuzz", &made->bytes, &error) &&
+               zorvane::LookupImage::Open(made->bytes, &made->image, &error),
            "cannot build the image");
     return made;
   }();
   return *data;
 }
 
-std::string Run(batch::Format format, const batch::LineOptions& options, std::size_t capacity,
+std::string Run(zorvane::Format format, const batch::LineOptions& options, std::size_t capacity,
                 std::string_view input) {
   static const int fd = memfd_create("batch_line", MFD_CLOEXEC);
   Expect(fd >= 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0, "memfd");
-  const dbfile::LookupImage& image = TheData().image;
+  const zorvane::LookupImage& image = TheData().image;
   {
-    const batch::RecordFormat records(format, image);
+    const zorvane::RecordFormat records(format, image);
     batch::Output out(fd, capacity);
     batch::LineProcessor processor(image, records, options, &out);
     Expect(out.Append(records.header()) && processor.Process(input) && out.Flush(),
@@ -159,12 +159,12 @@ void CheckLine(std::string_view line) {
   if (line.size() == 11) {
     const std::unique_ptr<char[]> exact(new char[11]);
     std::memcpy(exact.get(), line.data(), 11);
-    const std::uint32_t fast = batch::FastBlock(exact.get());
+    const std::uint32_t fast = zorvane::FastBlock(exact.get());
     bool common = line[0] == '1';
     for (char c : line) common = common && c >= '0' && c <= '9';
     Expect((fast != 0) == common, "FastBlock accepts exactly the eleven digits beginning with 1");
     if (common) {
-      const batch::WindowVerdict verdict = batch::JudgeAsWindow(line);
+      const zorvane::WindowVerdict verdict = zorvane::JudgeAsWindow(line);
       Expect(verdict.leading == 1, "an eleven-digit number beginning with 1 is accepted");
       Expect(verdict.block == line.substr(0, 7), "its block is its first seven digits");
       Expect(verdict.block_number == fast, "FastBlock gives the block's number");
@@ -172,13 +172,13 @@ void CheckLine(std::string_view line) {
   }
 
   const std::string shown = base::SanitizeUtf8(line);
-  const std::optional<std::string> normalized = batch::NormalizeNumber(shown);
+  const std::optional<std::string> normalized = zorvane::NormalizeNumber(shown);
   if (normalized) {
     Expect(normalized->size() == 11, "a normalized number has eleven characters");
     for (char c : *normalized) Expect(c >= '0' && c <= '9', "a normalized number is digits");
   }
   Expect(normalized == NormalizeReference(shown), "--normalize differs from the forms");
-  (void)batch::NormalizeNumber(line);  // ill-formed bytes: no crash, no read beyond
+  (void)zorvane::NormalizeNumber(line);  // ill-formed bytes: no crash, no read beyond
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   batch::LineOptions options;
   options.encoding = (flags & 1) != 0 ? batch::Encoding::kGbk : batch::Encoding::kUtf8;
   options.normalize = (flags & 2) != 0;
-  const auto format = static_cast<batch::Format>(((flags >> 2) & 3) % 3);
+  const auto format = static_cast<zorvane::Format>(((flags >> 2) & 3) % 3);
   // Small buffers make records cross flushes and outgrow the buffer.
   const std::size_t capacity = std::size_t{96} << ((flags >> 4) & 7);
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dbfile/block_table.h"
-#include "dbfile/lookup_image.h"
 #include "dbfile/phone_dat.h"
+#include "libzorvane/lookup_image.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ void Expect(bool holds, const char* what) {
 
 void CheckTable(const dbfile::BlockTable& table) {
   Expect(!table.blocks.empty(), "an accepted table has rows");
-  Expect(table.places.size() <= dbfile::kMaxPlaces, "place ids fit 16 bits");
+  Expect(table.places.size() <= zorvane::kMaxPlaces, "place ids fit 16 bits");
   for (const dbfile::Place& p : table.places) {
     Expect(dbfile::CheckPlace(p).empty(), "every place passes CheckPlace");
   }
   std::uint32_t previous = 0;
   std::vector<bool> used(table.places.size(), false);
   for (const dbfile::Block& b : table.blocks) {
-    Expect(b.num >= dbfile::kLowestBlock && b.num <= dbfile::kHighestBlock, "block in range");
+    Expect(b.num >= zorvane::kLowestBlock && b.num <= zorvane::kHighestBlock, "block in range");
     Expect(b.num > previous, "blocks ascend without duplicates");
     Expect(b.place >= 1 && b.place <= table.places.size(), "place id in range");
     used[b.place - 1u] = true;
@@ -42,28 +42,28 @@ void CheckTable(const dbfile::BlockTable& table) {
 void CheckImage(const dbfile::BlockTable& table, std::string_view data_version) {
   std::vector<std::string> areas;
   areas.reserve(table.places.size());
-  std::vector<dbfile::PlaceTexts> places;
+  std::vector<zorvane::PlaceTexts> places;
   for (const dbfile::Place& p : table.places) {
     areas.push_back(p.Area());
     places.push_back({areas.back(), p.T(), p.province, p.city, p.zip, p.code});
   }
-  std::vector<dbfile::BlockPlace> blocks;
+  std::vector<zorvane::BlockPlace> blocks;
   for (const dbfile::Block& b : table.blocks) blocks.push_back({b.num, b.place});
   std::vector<std::uint8_t> bytes;
   std::string error;
-  dbfile::LookupImage image;
-  Expect(dbfile::Build(places, blocks, data_version, &bytes, &error),
+  zorvane::LookupImage image;
+  Expect(zorvane::BuildImage(places, blocks, data_version, &bytes, &error),
          "an accepted table builds an image");
-  Expect(dbfile::LookupImage::Open(bytes, &image, &error), "the image opens");
+  Expect(zorvane::LookupImage::Open(bytes, &image, &error), "the image opens");
   Expect(image.row_count() == table.blocks.size(), "the image has every row");
   for (const dbfile::Block& b : table.blocks) {
     Expect(image.PlaceId(b.num) == b.place, "the image gives each block its place");
     const dbfile::Place& p = table.PlaceOf(b);
-    Expect(image.Text(b.place, dbfile::Field::kProvince) == p.province &&
-               image.Text(b.place, dbfile::Field::kCity) == p.city &&
-               image.Text(b.place, dbfile::Field::kZip) == p.zip &&
-               image.Text(b.place, dbfile::Field::kCode) == p.code &&
-               image.Text(b.place, dbfile::Field::kT) == p.T(),
+    Expect(image.Text(b.place, zorvane::Field::kProvince) == p.province &&
+               image.Text(b.place, zorvane::Field::kCity) == p.city &&
+               image.Text(b.place, zorvane::Field::kZip) == p.zip &&
+               image.Text(b.place, zorvane::Field::kCode) == p.code &&
+               image.Text(b.place, zorvane::Field::kT) == p.T(),
            "the image gives the place's texts");
   }
 }
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Expect(dat.version.size() == 4, "the version is four digits");
-  Expect(dbfile::IsValidDataVersion(dat.data_version), "the data version is one the tool accepts");
+  Expect(zorvane::IsValidDataVersion(dat.data_version), "the data version is one the tool accepts");
   CheckTable(dat.table);
   CheckImage(dat.table, dat.data_version);
   return 0;

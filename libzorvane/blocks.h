@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dbfile {
+namespace zorvane {
 
 inline constexpr std::uint32_t kLowestBlock = 1000000;
 inline constexpr std::uint32_t kHighestBlock = 1999999;
 inline constexpr std::size_t kBlockCount = kHighestBlock - kLowestBlock + 1;
 inline constexpr std::size_t kMaxPlaces = 65535;
 
-}  // namespace dbfile
+}  // namespace zorvane

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/utf.h"
+#include "libzorvane/lookup_image.h"
 #include "lookup/data_components.h"
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
@@ -15,7 +16,7 @@
 #include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
 
-namespace batch {
+namespace zorvane {
 namespace {
 
 constexpr std::int32_t kStaticCursor = 3;
@@ -24,10 +25,11 @@ constexpr std::int32_t kConnectUnspecified = -1;
 
 constexpr char16_t kImageQuery[] = u"select value from zorvane_meta where key='lookup_image'";
 constexpr char16_t kTableQuery[] = u"select * from Mobile";
+constexpr char16_t kDataVersionQuery[] = u"select value from zorvane_meta where key='data_version'";
 
 // The image's fields, by the Mobile table's column names.
-constexpr std::array<std::u16string_view, dbfile::kFieldCount> kColumns = {
-    u"area", u"t", u"province", u"city", u"zip", u"code"};
+constexpr std::array<std::u16string_view, kFieldCount> kColumns = {u"area", u"t",   u"province",
+                                                                   u"city", u"zip", u"code"};
 
 std::string Describe(const ado::Status& status) { return base::Utf16ToUtf8(status.description()); }
 
@@ -51,6 +53,19 @@ bool ReadImage(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
   }
   *bytes = std::move(value.bytes);
   return true;
+}
+
+// The data version the file's metadata states, for an image made from its
+// table; "unknown" when it states none a version may be.
+std::string DataVersion(ado::Connection* connection) {
+  ado::Recordset rs;
+  ado::Variant value;
+  if (!rs.Open(kDataVersionQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText) ||
+      rs.Eof() || !rs.Collect(u"value", &value) || value.vt != ado::kVtBstr) {
+    return "unknown";
+  }
+  const std::string version = base::Utf16ToUtf8(value.text);
+  return IsValidDataVersion(version) ? version : "unknown";
 }
 
 // The block a row's num answers, as the window's statement num='1380013'
@@ -81,7 +96,7 @@ std::optional<std::uint32_t> BlockOf(const ado::Variant& num) {
     default:
       return std::nullopt;
   }
-  if (value < dbfile::kLowestBlock || value > dbfile::kHighestBlock) return std::nullopt;
+  if (value < kLowestBlock || value > kHighestBlock) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
 
@@ -112,7 +127,8 @@ void AppendPlaceKey(const ado::Variant& value, std::string* key) {
 
 // Reads the Mobile table row by row into an image of the same form. The
 // first row of a block wins, as in the window's query.
-bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, std::string* error) {
+bool ReadTable(ado::Connection* connection, std::string_view data_version,
+               std::vector<std::uint8_t>* bytes, std::string* error) {
   ado::Recordset rs;
   (void)rs.SetCursorLocation(ado::kUseServer);
   ado::Status s = rs.Open(kTableQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText);
@@ -121,15 +137,15 @@ bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
     return false;
   }
 
-  using Texts = std::array<std::string, dbfile::kFieldCount>;
+  using Texts = std::array<std::string, kFieldCount>;
   std::vector<Texts> places;
   std::unordered_map<std::string, std::uint16_t> place_ids;  // by PlaceKey
-  std::vector<dbfile::BlockPlace> blocks;
-  std::vector<bool> seen(dbfile::kHighestBlock - dbfile::kLowestBlock + 1);
+  std::vector<BlockPlace> blocks;
+  std::vector<bool> seen(kHighestBlock - kLowestBlock + 1);
   // Reused from row to row, so that their texts keep their memory.
   ado::Variant num;
-  std::array<ado::Variant, dbfile::kFieldCount> values;
-  std::array<bool, dbfile::kFieldCount> present{};
+  std::array<ado::Variant, kFieldCount> values;
+  std::array<bool, kFieldCount> present{};
   bool columns_known = false;
   std::string key;
   // A failed step ends the result, so the loop stops there too.
@@ -139,8 +155,8 @@ bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
       return false;
     }
     const std::optional<std::uint32_t> block = BlockOf(num);
-    if (!block || seen[*block - dbfile::kLowestBlock]) continue;
-    seen[*block - dbfile::kLowestBlock] = true;
+    if (!block || seen[*block - kLowestBlock]) continue;
+    seen[*block - kLowestBlock] = true;
 
     // Which columns the table has is asked once; a missing one stays empty.
     key.clear();
@@ -155,9 +171,9 @@ bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
     columns_known = true;
     auto [it, added] = place_ids.try_emplace(key, 0);
     if (added) {
-      if (places.size() == dbfile::kMaxPlaces) {
-        *error = "the Mobile table has more than " + std::to_string(dbfile::kMaxPlaces) +
-                 " distinct places";
+      if (places.size() == kMaxPlaces) {
+        *error =
+            "the Mobile table has more than " + std::to_string(kMaxPlaces) + " distinct places";
         return false;
       }
       Texts texts;
@@ -180,10 +196,10 @@ bool ReadTable(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
 
   std::sort(blocks.begin(), blocks.end(),
             [](const auto& a, const auto& b) { return a.block < b.block; });
-  std::vector<dbfile::PlaceTexts> views;
+  std::vector<PlaceTexts> views;
   views.reserve(places.size());
   for (const Texts& t : places) views.push_back({t[0], t[1], t[2], t[3], t[4], t[5]});
-  return dbfile::Build(views, blocks, "table", bytes, error);
+  return BuildImage(views, blocks, data_version, bytes, error);
 }
 
 // Runs the window's statement once, through the window's own record set. A
@@ -205,27 +221,33 @@ bool AnswersTheWindowsStatement(数据库连接& 连接, std::string* error) {
 
 }  // namespace
 
-bool LookupData::Load(const std::string& database, std::string* notice, std::string* error) {
+bool LoadData(std::string_view path, LoadedData* data, std::string* error) {
   // Opened as the window opens its file, with the path passed through as
   // bytes, so that any file the system can name can be read.
   auto connection = std::make_unique<ado::Connection>();
-  const ado::Status opened = connection->Open(
-      ado::FileConnectionText(database, ado::kDatabasePassword), u"", u"", kConnectUnspecified);
+  const ado::Status opened = connection->Open(ado::FileConnectionText(path, ado::kDatabasePassword),
+                                              u"", u"", kConnectUnspecified);
   if (!opened) {
-    *error = "cannot open the database " + base::SanitizeUtf8(database) + ": " + Describe(opened);
+    *error = "cannot open the database " + base::SanitizeUtf8(path) + ": " + Describe(opened);
     return false;
   }
   数据库连接 连接(std::move(connection));
   if (!AnswersTheWindowsStatement(连接, error)) return false;
   std::string reason;
-  if (ReadImage(连接.连接对象(), &bytes_, &reason) &&
-      dbfile::LookupImage::Open(bytes_, &image_, &reason)) {
+  LookupImage image;
+  if (ReadImage(连接.连接对象(), &data->image, &reason) &&
+      LookupImage::Open(data->image, &image, &reason)) {
     return true;
   }
-  *notice = reason + "; reading the Mobile table instead";
-  bytes_.clear();
-  if (!ReadTable(连接.连接对象(), &bytes_, error)) return false;
-  return bytes_.empty() || dbfile::LookupImage::Open(bytes_, &image_, error);
+  data->notice = reason + "; reading the Mobile table instead";
+  data->image.clear();
+  std::string table_error;
+  if (ReadTable(连接.连接对象(), DataVersion(连接.连接对象()), &data->image, &table_error) &&
+      (data->image.empty() || LookupImage::Open(data->image, &image, &table_error))) {
+    return true;
+  }
+  *error = reason + ", and " + table_error;
+  return false;
 }
 
-}  // namespace batch
+}  // namespace zorvane

@@ -1,4 +1,4 @@
-// The location data of the batch lookup, loaded once through the program's
+// The location data of the library, loaded once through the program's
 // data-access layer and then answered from memory: a lookup never reaches
 // SQLite.
 //
@@ -11,28 +11,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "libzorvane/lookup_image.h"
+namespace zorvane {
 
-namespace batch {
-
-class LookupData {
- public:
-  LookupData() = default;
-  LookupData(const LookupData&) = delete;
-  LookupData& operator=(const LookupData&) = delete;
-
-  // database is the file's path (UTF-8). On failure returns false with a
-  // one-line reason. *notice is set, to one line, when the table had to be
-  // read instead of the image.
-  bool Load(const std::string& database, std::string* notice, std::string* error);
-
-  const dbfile::LookupImage& image() const { return image_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;  // what image_ views
-  dbfile::LookupImage image_;
+// What a database file answers with, read once.
+struct LoadedData {
+  std::vector<std::uint8_t> image;  // a lookup image; empty when the file answers no block
+  std::string notice;               // why the table was read instead of the image, or empty
 };
 
-}  // namespace batch
+// Opens the file at `path` (any bytes) with the program's password, runs the
+// window's statement once, then reads the image or the table. On failure
+// returns false with a one-line reason that names the file.
+bool LoadData(std::string_view path, LoadedData* data, std::string* error);
+
+}  // namespace zorvane

@@ -1,27 +1,11 @@
 #include "libzorvane/judge.h"
 
-#include <vector>
-
 #include "base/utf.h"
-
 #include "lookup/decompose.h"
 #include "lookup/number_box.h"
+#include "platform/gbk.h"
 
-namespace batch {
-
-std::string_view StatusName(Status status) {
-  switch (status) {
-    case Status::kOk:
-      return "ok";
-    case Status::kNotFound:
-      return "not_found";
-    case Status::kBadLength:
-      return "bad_length";
-    case Status::kBadPrefix:
-      return "bad_prefix";
-  }
-  return "?";
-}
+namespace zorvane {
 
 WindowVerdict JudgeAsWindow(std::string_view gbk_text) {
   分解结果 结果 = 分解文本(截取号码框容量(gbk_text));
@@ -83,46 +67,64 @@ bool IsSeparator(Kind k) { return k == Kind::kBlank || k == Kind::kDash || k == 
 }  // namespace
 
 std::optional<std::string> NormalizeNumber(std::string_view utf8) {
-  std::vector<Token> tokens;
+  // One pass, keeping only digits and plus signs: no form longer than +86 or
+  // 0086 and eleven digits can become a number, so the text is given up as
+  // soon as more are kept, and nothing grows with the text.
+  constexpr std::size_t kLongestForm = 15;
+  std::string kept;
+  bool any = false;          // a digit or plus sign seen
+  Kind last = Kind::kOther;  // the last digit or plus sign's kind
+  bool in_run = false;       // inside a run of separators after the first digit or plus
+  bool run_after_digit = false;
+  bool run_only_blanks = true;
   for (std::size_t i = 0; i < utf8.size();) {
     const base::Utf8Char c = base::DecodeUtf8(utf8.substr(i));
     i += c.length;
     const Token t = Classify(c.code);
     if (t.kind == Kind::kOther) return std::nullopt;  // can never become all digits
-    tokens.push_back(t);
-  }
-
-  std::size_t begin = 0;
-  std::size_t end = tokens.size();
-  while (begin < end && tokens[begin].kind == Kind::kBlank) ++begin;
-  while (end > begin && tokens[end - 1].kind == Kind::kBlank) --end;
-
-  std::string text;  // ASCII: digits and plus signs, and separators that stay
-  for (std::size_t i = begin; i < end;) {
-    if (IsSeparator(tokens[i].kind)) {
-      std::size_t j = i;
-      while (j < end && IsSeparator(tokens[j].kind)) ++j;
-      const bool between_digits = i > begin && tokens[i - 1].kind == Kind::kDigit && j < end &&
-                                  tokens[j].kind == Kind::kDigit;
-      if (!between_digits) return std::nullopt;  // a separator that stays is not a digit
-      i = j;
+    if (IsSeparator(t.kind)) {
+      if (!any) {
+        if (t.kind != Kind::kBlank) return std::nullopt;  // only blanks lead
+        continue;
+      }
+      if (!in_run) {
+        in_run = true;
+        run_after_digit = last == Kind::kDigit;
+        run_only_blanks = true;
+      }
+      run_only_blanks = run_only_blanks && t.kind == Kind::kBlank;
       continue;
     }
-    text += tokens[i].kind == Kind::kDigit ? tokens[i].digit : '+';
-    ++i;
+    // A run of separators stands only between two digits.
+    if (in_run && !(run_after_digit && t.kind == Kind::kDigit)) return std::nullopt;
+    in_run = false;
+    any = true;
+    last = t.kind;
+    if (kept.size() == kLongestForm) return std::nullopt;
+    kept += t.kind == Kind::kDigit ? t.digit : '+';
   }
+  if (in_run && !run_only_blanks) return std::nullopt;  // only blanks trail
 
   for (std::string_view prefix : {"+86", "0086", "86"}) {
-    if (text.size() == prefix.size() + 11 && text.starts_with(prefix)) {
-      text.erase(0, prefix.size());
+    if (kept.size() == prefix.size() + 11 && kept.starts_with(prefix)) {
+      kept.erase(0, prefix.size());
       break;
     }
   }
-  if (text.size() != 11) return std::nullopt;
-  for (char c : text) {
+  if (kept.size() != 11) return std::nullopt;
+  for (char c : kept) {
     if (c < '0' || c > '9') return std::nullopt;
   }
-  return text;
+  return kept;
 }
 
-}  // namespace batch
+WindowVerdict JudgeUtf8(std::string_view utf8) {
+  // The box keeps the first 11 GBK bytes of a text, which come from its
+  // first 11 characters, at most 44 bytes of UTF-8: only those need
+  // converting, however long the text.
+  const std::string_view head = utf8.substr(0, kJudgedUtf8Bytes);
+  if (base::IsAscii(head)) return JudgeAsWindow(head);
+  return JudgeAsWindow(platform::Utf8ToGbk(head));
+}
+
+}  // namespace zorvane

@@ -1,5 +1,6 @@
-// How the batch lookup judges one input line: exactly as the window judges
-// the same text pasted into its number box, so that the two never disagree.
+// How a text is judged: exactly as the window judges the same text pasted
+// into its number box, so that the library, the batch and the window never
+// disagree.
 //
 // The general path runs the window's own code (the box's paste cut, then the
 // decomposition). The fast path answers the common line, eleven ASCII digits
@@ -14,13 +15,11 @@
 #include <string>
 #include <string_view>
 
-namespace batch {
+#include "zorvane/database.h"
 
-enum class Status : std::uint8_t { kOk = 0, kNotFound = 1, kBadLength = 2, kBadPrefix = 3 };
+namespace zorvane {
+
 inline constexpr std::size_t kStatusCount = 4;
-
-// "ok", "not_found", "bad_length", "bad_prefix".
-std::string_view StatusName(Status status);
 
 // The window's verdict on a GBK text pasted into its empty number box.
 struct WindowVerdict {
@@ -30,6 +29,12 @@ struct WindowVerdict {
 };
 
 WindowVerdict JudgeAsWindow(std::string_view gbk_text);
+
+// The verdict on a UTF-8 text: its first kJudgedUtf8Bytes bytes (more than
+// the box can take) converted to GBK as the console front end converts a
+// text, a byte that is not UTF-8 or a character GBK lacks becoming "?".
+inline constexpr std::size_t kJudgedUtf8Bytes = 64;
+WindowVerdict JudgeUtf8(std::string_view utf8);
 
 // The status of a verdict, given whether its block has a row.
 inline Status StatusOf(std::int32_t leading, bool found) {
@@ -73,4 +78,4 @@ inline std::uint32_t FastBlock(const char* p) noexcept {
 // as it stands.
 std::optional<std::string> NormalizeNumber(std::string_view utf8);
 
-}  // namespace batch
+}  // namespace zorvane

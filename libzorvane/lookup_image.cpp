@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-namespace dbfile {
+namespace zorvane {
 namespace {
 
 // Header field offsets (see the header's table).
@@ -35,20 +35,21 @@ bool Sha256(std::span<const std::uint8_t> data, std::uint8_t* digest) {
          length == kChecksumSize;
 }
 
-bool DataVersionIsValid(std::string_view v) {
-  if (v.empty() || v.size() > kMaxDataVersion) return false;
-  for (char c : v) {
+std::size_t RoundUp4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+}  // namespace
+
+bool IsValidDataVersion(std::string_view version) {
+  if (version.empty() || version.size() > kMaxDataVersion) return false;
+  for (char c : version) {
     if (c <= ' ' || c > '~') return false;
   }
   return true;
 }
 
-std::size_t RoundUp4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
-
-}  // namespace
-
-bool Build(std::span<const PlaceTexts> places, std::span<const BlockPlace> blocks,
-           std::string_view data_version, std::vector<std::uint8_t>* image, std::string* error) {
+bool BuildImage(std::span<const PlaceTexts> places, std::span<const BlockPlace> blocks,
+                std::string_view data_version, std::vector<std::uint8_t>* image,
+                std::string* error) {
   if (blocks.empty()) {
     *error = "the image needs at least one block";
     return false;
@@ -58,7 +59,7 @@ bool Build(std::span<const PlaceTexts> places, std::span<const BlockPlace> block
              std::to_string(kMaxPlaces);
     return false;
   }
-  if (!DataVersionIsValid(data_version)) {
+  if (!IsValidDataVersion(data_version)) {
     *error = "data version must be 1 to 16 printable ASCII characters without blanks";
     return false;
   }
@@ -172,7 +173,7 @@ bool LookupImage::Open(std::span<const std::uint8_t> bytes, LookupImage* out, st
   }
   const char* version = reinterpret_cast<const char*>(start + kDataVersionAt);
   const std::string_view data_version(version, strnlen(version, kMaxDataVersion));
-  if (!DataVersionIsValid(data_version)) return fail("bad data version");
+  if (!IsValidDataVersion(data_version)) return fail("bad data version");
 
   std::uint32_t nonzero = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -200,4 +201,4 @@ bool LookupImage::Open(std::span<const std::uint8_t> bytes, LookupImage* out, st
   return true;
 }
 
-}  // namespace dbfile
+}  // namespace zorvane

@@ -47,7 +47,7 @@
 #include "base/little_endian.h"
 #include "libzorvane/blocks.h"
 
-namespace dbfile {
+namespace zorvane {
 
 inline constexpr std::string_view kImageKey = "lookup_image";  // zorvane_meta row
 inline constexpr std::string_view kMagic = "ZVLOOKUP";
@@ -74,10 +74,15 @@ struct BlockPlace {
   std::uint16_t place;  // 1-based index into the places
 };
 
+// A data version as every file and image holds it: 1 to kMaxDataVersion
+// printable ASCII characters without blanks.
+bool IsValidDataVersion(std::string_view version);
+
 // Builds an image. places[i] is place id i+1; blocks ascend strictly and lie
 // in kLowestBlock..kHighestBlock. On a violation returns false and says why.
-bool Build(std::span<const PlaceTexts> places, std::span<const BlockPlace> blocks,
-           std::string_view data_version, std::vector<std::uint8_t>* image, std::string* error);
+bool BuildImage(std::span<const PlaceTexts> places, std::span<const BlockPlace> blocks,
+                std::string_view data_version, std::vector<std::uint8_t>* image,
+                std::string* error);
 
 // A validated view of an image. It does not own the bytes: keep them alive
 // and unchanged while the view is used.
@@ -121,4 +126,4 @@ class LookupImage {
   std::string_view data_version_;
 };
 
-}  // namespace dbfile
+}  // namespace zorvane

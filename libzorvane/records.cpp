@@ -5,10 +5,8 @@
 #include "base/csv.h"
 #include "base/utf.h"
 
-namespace batch {
+namespace zorvane {
 namespace {
-
-using dbfile::Field;
 
 // The data fields in record order, by their place in the image.
 constexpr Field kDataFields[] = {Field::kT,    Field::kArea, Field::kProvince,
@@ -128,8 +126,7 @@ void AppendField(Format format, std::string_view s, std::string* out) {
 
 // Appends what follows the block up to the end of the record: the six data
 // fields of a place, or six absent ones for place 0.
-void AppendTail(Format format, const dbfile::LookupImage& image, std::uint16_t place,
-                std::string* out) {
+void AppendTail(Format format, const LookupImage& image, std::uint16_t place, std::string* out) {
   const char separator = format == Format::kCsv ? ',' : '\t';
   std::string sanitized;
   if (format == Format::kJsonl) out->push_back('"');  // closes the block's string
@@ -155,7 +152,7 @@ void AppendTail(Format format, const dbfile::LookupImage& image, std::uint16_t p
 
 }  // namespace
 
-RecordFormat::RecordFormat(Format format, const dbfile::LookupImage& image) : format_(format) {
+RecordFormat::RecordFormat(Format format, const LookupImage& image) : format_(format) {
   const bool json = format == Format::kJsonl;
   const std::string separator = format == Format::kCsv ? "," : "\t";
 
@@ -217,4 +214,4 @@ char* RecordFormat::PutInput(char* out, std::string_view utf8) const {
   return PutField(format_, out, utf8);
 }
 
-}  // namespace batch
+}  // namespace zorvane

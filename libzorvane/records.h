@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/lookup_image.h"
 #include "libzorvane/judge.h"
+#include "libzorvane/lookup_image.h"
 
-namespace batch {
+namespace zorvane {
 
 enum class Format : std::uint8_t { kTsv, kCsv, kJsonl };
 
@@ -53,7 +53,7 @@ class RecordFormat {
  public:
   // The texts of the image are taken as UTF-8; ill-formed bytes in them
   // become U+FFFD.
-  RecordFormat(Format format, const dbfile::LookupImage& image);
+  RecordFormat(Format format, const LookupImage& image);
   RecordFormat(const RecordFormat&) = delete;
   RecordFormat& operator=(const RecordFormat&) = delete;
 
@@ -86,4 +86,4 @@ class RecordFormat {
   std::size_t max_pieces_size_ = 0;
 };
 
-}  // namespace batch
+}  // namespace zorvane

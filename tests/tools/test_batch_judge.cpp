@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "libzorvane/judge.h"
 #include "tests/tools/test_batch_support.h"
-#include "tools/zorvane_lookup/batch_judge.h"
 
 namespace {
 
-using batch::FastBlock;
-using batch::JudgeAsWindow;
-using batch::NormalizeNumber;
+using zorvane::FastBlock;
+using zorvane::JudgeAsWindow;
+using zorvane::NormalizeNumber;
 
 bool IsCommonLine(const std::string& text) {
   if (text.size() != 11 || text[0] != '1') return false;
@@ -34,7 +34,7 @@ TEST(BatchFastPath, AnswersExactlyTheCommonLineAsTheWindowDoes) {
       const std::uint32_t fast = FastBlock(text.data());
       ASSERT_EQ(fast != 0, IsCommonLine(text)) << "byte " << byte << " at " << at;
       if (fast == 0) continue;
-      const batch::WindowVerdict window = JudgeAsWindow(text);
+      const zorvane::WindowVerdict window = JudgeAsWindow(text);
       ASSERT_EQ(window.leading, 1) << text;
       ASSERT_EQ(window.block_number, fast) << text;
       ASSERT_EQ(window.block, text.substr(0, 7)) << text;
@@ -55,7 +55,7 @@ TEST(BatchFastPath, AgreesWithTheWindowOnRandomElevenByteTexts) {
     ASSERT_EQ(fast != 0, IsCommonLine(text)) << text;
     if (fast == 0) continue;
     ++common;
-    const batch::WindowVerdict window = JudgeAsWindow(text);
+    const zorvane::WindowVerdict window = JudgeAsWindow(text);
     ASSERT_EQ(window.leading, 1) << text;
     ASSERT_EQ(window.block_number, fast) << text;
   }
@@ -135,8 +135,8 @@ TEST(BatchFastPath, TheLoopWritesTheSameRecordsWithAndWithoutIt) {
   for (int round = 0; round < 20; ++round) {
     const std::string input = RandomLines(random, 5000);
     for (const bool normalize : {false, true}) {
-      for (const batch::Format format :
-           {batch::Format::kTsv, batch::Format::kCsv, batch::Format::kJsonl}) {
+      for (const zorvane::Format format :
+           {zorvane::Format::kTsv, zorvane::Format::kCsv, zorvane::Format::kJsonl}) {
         batch::LineOptions fast{.normalize = normalize};
         batch::LineOptions general = fast;
         general.fast_path = false;

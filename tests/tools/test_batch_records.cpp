@@ -10,7 +10,7 @@
 
 namespace {
 
-using batch::Format;
+using zorvane::Format;
 
 class BatchRecords : public ::testing::Test {
  protected:

@@ -39,24 +39,24 @@ std::vector<std::string> Fields(std::string_view record, char separator) {
   }
 }
 
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<dbfile::PlaceTexts>& places,
-                                       const std::vector<dbfile::BlockPlace>& blocks) {
+std::unique_ptr<MemoryImage> MakeImage(const std::vector<zorvane::PlaceTexts>& places,
+                                       const std::vector<zorvane::BlockPlace>& blocks) {
   auto made = std::make_unique<MemoryImage>();
   std::string error;
-  if (!dbfile::Build(places, blocks, "test", &made->bytes, &error) ||
-      !dbfile::LookupImage::Open(made->bytes, &made->image, &error)) {
+  if (!zorvane::BuildImage(places, blocks, "test", &made->bytes, &error) ||
+      !zorvane::LookupImage::Open(made->bytes, &made->image, &error)) {
     throw std::runtime_error("image: " + error);
   }
   return made;
 }
 
-std::string ProcessLines(const dbfile::LookupImage& image, batch::Format format,
+std::string ProcessLines(const zorvane::LookupImage& image, zorvane::Format format,
                          const batch::LineOptions& options, std::string_view input,
                          std::size_t output_capacity) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) throw std::runtime_error("tmpfile failed");
   {
-    const batch::RecordFormat records(format, image);
+    const zorvane::RecordFormat records(format, image);
     batch::Output out(fileno(file), output_capacity);
     batch::LineProcessor processor(image, records, options, &out);
     if (!out.Append(records.header()) || !processor.Process(input) || !out.Flush()) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbfile/lookup_image.h"
+#include "libzorvane/lookup_image.h"
 #include "tests/support/run_program.h"
 #include "tools/zorvane_lookup/batch_lines.h"
 
@@ -41,14 +41,14 @@ std::vector<std::string> Fields(std::string_view record, char separator = '\t');
 // (area, t, province, city, zip, code).
 struct MemoryImage {
   std::vector<std::uint8_t> bytes;
-  dbfile::LookupImage image;
+  zorvane::LookupImage image;
 };
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<dbfile::PlaceTexts>& places,
-                                       const std::vector<dbfile::BlockPlace>& blocks);
+std::unique_ptr<MemoryImage> MakeImage(const std::vector<zorvane::PlaceTexts>& places,
+                                       const std::vector<zorvane::BlockPlace>& blocks);
 
 // The header and records that the batch loop writes for the input, run in
 // this process through an output buffer of the given size.
-std::string ProcessLines(const dbfile::LookupImage& image, batch::Format format,
+std::string ProcessLines(const zorvane::LookupImage& image, zorvane::Format format,
                          const batch::LineOptions& options, std::string_view input,
                          std::size_t output_capacity = batch::Output::kDefaultCapacity);
 

@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-#include "dbfile/lookup_image.h"
+#include "libzorvane/lookup_image.h"
 
 namespace {
 
-using dbfile::BlockPlace;
-using dbfile::Field;
-using dbfile::LookupImage;
-using dbfile::PlaceTexts;
+using zorvane::BlockPlace;
+using zorvane::Field;
+using zorvane::LookupImage;
+using zorvane::PlaceTexts;
 
 const std::vector<PlaceTexts> kPlaces = {
     {"北京", "中国移动", "北京", "北京", "100000", "010"},
@@ -24,13 +24,13 @@ const std::vector<BlockPlace> kBlocks = {{1300000, 2}, {1380013, 1}, {1380014, 3
 std::vector<std::uint8_t> Built() {
   std::vector<std::uint8_t> image;
   std::string error;
-  if (!dbfile::Build(kPlaces, kBlocks, "2025-02-01", &image, &error)) ADD_FAILURE() << error;
+  if (!zorvane::BuildImage(kPlaces, kBlocks, "2025-02-01", &image, &error)) ADD_FAILURE() << error;
   return image;
 }
 
 // Recomputes the checksum, so that structural checks are reached.
 void Reseal(std::vector<std::uint8_t>* image) {
-  const std::size_t body = image->size() - dbfile::kChecksumSize;
+  const std::size_t body = image->size() - zorvane::kChecksumSize;
   unsigned int length = 0;
   EVP_Digest(image->data(), body, image->data() + body, &length, EVP_sha256(), nullptr);
 }
@@ -166,7 +166,7 @@ TEST(LookupImage, BuilderRefusesWhatTheFormatCannotHold) {
   for (const Case& c : cases) {
     std::vector<std::uint8_t> image;
     std::string error;
-    EXPECT_FALSE(dbfile::Build(kPlaces, c.blocks, c.version, &image, &error)) << c.name;
+    EXPECT_FALSE(zorvane::BuildImage(kPlaces, c.blocks, c.version, &image, &error)) << c.name;
     EXPECT_EQ(error, c.error) << c.name;
   }
 }

@@ -9,10 +9,10 @@
 
 #include "dbfile/atomic_file.h"
 #include "dbfile/location_db.h"
-#include "dbfile/lookup_image.h"
 #include "dbfile/phone_dat.h"
 #include "dbfile/table_io.h"
 #include "dbfile/verify_location_db.h"
+#include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
 
 namespace dbfile {
@@ -272,9 +272,9 @@ and blocks per leading three digits.
 
 std::string ImageState(const LocationDb& db) {
   if (db.image.empty()) return "missing";
-  dbfile::LookupImage image;
+  zorvane::LookupImage image;
   std::string error;
-  if (!dbfile::LookupImage::Open(db.image, &image, &error)) return "damaged (" + error + ")";
+  if (!zorvane::LookupImage::Open(db.image, &image, &error)) return "damaged (" + error + ")";
   return std::to_string(db.image.size()) + " bytes, blocks " + std::to_string(image.first_block()) +
          ".." + std::to_string(image.first_block() + image.block_count() - 1) + ", checksum ok";
 }

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "libzorvane/database_internals.h"
+#include "libzorvane/records.h"
 #include "platform/ado/provider_file.h"
-#include "platform/program_dir.h"
-#include "tools/zorvane_lookup/batch_data.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_lines.h"
-#include "tools/zorvane_lookup/batch_records.h"
+#include "tools/zorvane_lookup/default_database.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ constexpr char kHelp[] =
 struct Options {
   std::vector<std::string> inputs;
   Encoding encoding = Encoding::kUtf8;
-  Format format = Format::kTsv;
+  zorvane::Format format = zorvane::Format::kTsv;
   bool normalize = false;
   bool quiet = false;
   bool summary = false;
@@ -136,7 +136,7 @@ std::string Lower(std::string_view s) {
 // Parses the command line into *options; returns an exit status when the
 // run ends here (help or a usage error).
 std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
-  options->database = ado::DatabaseFileIn(ProgramDirectory());
+  options->database = DefaultDatabase();
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--") {
@@ -188,11 +188,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
     } else if (name == "--format") {
       const std::string f = Lower(text);
       if (f == "tsv") {
-        options->format = Format::kTsv;
+        options->format = zorvane::Format::kTsv;
       } else if (f == "csv") {
-        options->format = Format::kCsv;
+        options->format = zorvane::Format::kCsv;
       } else if (f == "jsonl") {
-        options->format = Format::kJsonl;
+        options->format = zorvane::Format::kJsonl;
       } else {
         return UsageError("unknown format " + text + " (tsv, csv or jsonl)");
       }
@@ -248,19 +248,19 @@ class Progress {
   bool drawn_ = false;
 };
 
-void PrintSummary(const LineProcessor& processor, const dbfile::LookupImage& image) {
+void PrintSummary(const LineProcessor& processor, const zorvane::LookupImage& image) {
   std::fprintf(stderr, "zorvane-lookup: %llu records\n",
                static_cast<unsigned long long>(processor.records()));
-  for (std::size_t s = 0; s < kStatusCount; ++s) {
-    const auto status = static_cast<Status>(s);
-    std::fprintf(stderr, "  %-12s %12llu\n", std::string(StatusName(status)).c_str(),
+  for (std::size_t s = 0; s < zorvane::kStatusCount; ++s) {
+    const auto status = static_cast<zorvane::Status>(s);
+    std::fprintf(stderr, "  %-12s %12llu\n", std::string(zorvane::StatusName(status)).c_str(),
                  static_cast<unsigned long long>(processor.count(status)));
   }
   std::map<std::string, std::uint64_t> by_carrier;
   const std::vector<std::uint64_t>& counts = processor.place_counts();
   for (std::size_t p = 1; p < counts.size(); ++p) {
     if (counts[p] == 0) continue;
-    by_carrier[base::SanitizeUtf8(image.Text(static_cast<std::uint16_t>(p), dbfile::Field::kT))] +=
+    by_carrier[base::SanitizeUtf8(image.Text(static_cast<std::uint16_t>(p), zorvane::Field::kT))] +=
         counts[p];
   }
   std::vector<std::pair<std::string, std::uint64_t>> carriers(by_carrier.begin(), by_carrier.end());
@@ -302,16 +302,18 @@ int RunBatch(int argc, char** argv) {
     inputs.push_back(std::move(input));
   }
 
-  LookupData data;
-  std::string notice;
   std::string error;
-  const bool loaded = data.Load(options.database, &notice, &error);
-  if (!notice.empty()) std::fprintf(stderr, "zorvane-lookup: %s\n", notice.c_str());
-  if (!loaded) return Failure(error);
+  const std::unique_ptr<zorvane::Database> database =
+      zorvane::Database::Open(options.database, &error);
+  if (!database) return Failure(error);
+  if (!database->notice().empty()) {
+    std::fprintf(stderr, "zorvane-lookup: %s\n", database->notice().c_str());
+  }
+  const zorvane::LookupImage& image = zorvane::DatabaseInternals::Image(*database);
 
-  const RecordFormat format(options.format, data.image());
+  const zorvane::RecordFormat format(options.format, image);
   Output out(STDOUT_FILENO);
-  LineProcessor processor(data.image(), format,
+  LineProcessor processor(image, format,
                           LineOptions{.encoding = options.encoding, .normalize = options.normalize},
                           &out);
   std::optional<Progress> progress;
@@ -349,6 +351,6 @@ int RunBatch(int argc, char** argv) {
   }
   if (!out.Flush()) return write_failed();
   if (progress) progress->Finish();
-  if (options.summary) PrintSummary(processor, data.image());
+  if (options.summary) PrintSummary(processor, image);
   return 0;
 }

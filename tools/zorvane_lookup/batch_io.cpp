@@ -17,9 +17,9 @@ Output::Output(int fd, std::size_t capacity)
 
 char* Output::ReserveSlow(std::size_t n) {
   if (!Flush()) return nullptr;
-  if (capacity_ < n + kSlack) {
+  if (capacity_ < n + zorvane::kSlack) {
     // One record larger than the whole buffer (a very long input line).
-    capacity_ = n + kSlack;
+    capacity_ = n + zorvane::kSlack;
     buffer_.reset(new char[capacity_]);
   }
   return buffer_.get();

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/zorvane_lookup/batch_records.h"
+#include "libzorvane/records.h"
 
 namespace batch {
 
@@ -29,10 +29,10 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  // Room for one record of at most n bytes, plus kSlack bytes of scratch
+  // Room for one record of at most n bytes, plus zorvane::kSlack bytes of scratch
   // after it; null once a write has failed.
   char* Reserve(std::size_t n) {
-    if (capacity_ - used_ >= n + kSlack) return buffer_.get() + used_;
+    if (capacity_ - used_ >= n + zorvane::kSlack) return buffer_.get() + used_;
     return ReserveSlow(n);
   }
   // The record written at the place Reserve gave is complete up to end.

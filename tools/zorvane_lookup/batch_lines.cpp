@@ -19,7 +19,7 @@ bool IsBlank(std::string_view line) {
 
 }  // namespace
 
-LineProcessor::LineProcessor(const dbfile::LookupImage& image, const RecordFormat& format,
+LineProcessor::LineProcessor(const zorvane::LookupImage& image, const zorvane::RecordFormat& format,
                              const LineOptions& options, Output* out)
     : image_(image),
       format_(format),
@@ -31,9 +31,9 @@ LineProcessor::LineProcessor(const dbfile::LookupImage& image, const RecordForma
 bool LineProcessor::Process(std::string_view piece) {
   const char* p = piece.data();
   const char* const end = p + piece.size();
-  const Piece head = format_.head();
-  const Piece ok = format_.mid(Status::kOk);
-  const Piece not_found = format_.mid(Status::kNotFound);
+  const zorvane::Piece head = format_.head();
+  const zorvane::Piece ok = format_.mid(zorvane::Status::kOk);
+  const zorvane::Piece not_found = format_.mid(zorvane::Status::kNotFound);
   while (p < end) {
     // A run of common lines: eleven digits beginning with 1, then LF or
     // CR LF. Their places are looked up together, so that the misses in the
@@ -42,7 +42,7 @@ bool LineProcessor::Process(std::string_view piece) {
     std::uint32_t block[kRun];
     std::size_t n = 0;
     while (n < kRun && options_.fast_path && end - p > static_cast<std::ptrdiff_t>(kDigits)) {
-      const std::uint32_t b = FastBlock(p);
+      const std::uint32_t b = zorvane::FastBlock(p);
       std::size_t length = 0;
       if (b != 0) {
         if (p[kDigits] == '\n') {
@@ -65,16 +65,16 @@ bool LineProcessor::Process(std::string_view piece) {
       // Locals, not members: every byte stored through o may alias a member,
       // which would be loaded again after each store.
       std::uint64_t* const counts = place_counts_.data();
-      const Piece* const tails = &format_.tail(0);
+      const zorvane::Piece* const tails = &format_.tail(0);
       for (std::size_t i = 0; i < n; ++i) {
         ++counts[place[i]];
-        if (head.size != 0) o = PutPiece<16>(o, head);
+        if (head.size != 0) o = zorvane::PutPiece<16>(o, head);
         std::memcpy(o, line[i], kDigits);
         o += kDigits;
-        o = PutPiece<32>(o, place[i] != 0 ? ok : not_found);
+        o = zorvane::PutPiece<32>(o, place[i] != 0 ? ok : not_found);
         std::memcpy(o, line[i], 8);  // the eighth byte is overwritten next
         o += kBlockDigits;
-        o = PutPiece(o, tails[place[i]]);
+        o = zorvane::PutPiece(o, tails[place[i]]);
       }
       out_->Commit(o);
       if (n == kRun) continue;
@@ -109,52 +109,54 @@ bool LineProcessor::ProcessLine(std::string_view line) {
 
   std::string_view judged = gbk;
   if (options_.normalize) {
-    if (std::optional<std::string> number = NormalizeNumber(shown)) judged = normalized_ = *number;
+    if (std::optional<std::string> number = zorvane::NormalizeNumber(shown))
+      judged = normalized_ = *number;
   }
 
   std::int32_t leading;
   std::uint32_t block_number;
   std::string_view block;
-  WindowVerdict verdict;
-  if (options_.fast_path && judged.size() == kDigits && (block_number = FastBlock(judged.data()))) {
+  zorvane::WindowVerdict verdict;
+  if (options_.fast_path && judged.size() == kDigits &&
+      (block_number = zorvane::FastBlock(judged.data()))) {
     leading = 1;
     block = judged.substr(0, kBlockDigits);
   } else {
-    verdict = JudgeAsWindow(judged);
+    verdict = zorvane::JudgeAsWindow(judged);
     leading = verdict.leading;
     block_number = verdict.block_number;
     block = verdict.block;
   }
   const std::uint16_t place = leading == 1 ? image_.PlaceId(block_number) : 0;
-  const Status status = StatusOf(leading, place != 0);
+  const zorvane::Status status = zorvane::StatusOf(leading, place != 0);
   if (leading == 1) {
     ++place_counts_[place];
   } else {
-    ++rejected_[status == Status::kBadLength ? 0 : 1];
+    ++rejected_[status == zorvane::Status::kBadLength ? 0 : 1];
   }
 
-  char* o = out_->Reserve(RecordFormat::MaxInputSize(shown.size()) + block.size() +
+  char* o = out_->Reserve(zorvane::RecordFormat::MaxInputSize(shown.size()) + block.size() +
                           format_.max_pieces_size());
   if (o == nullptr) return false;
-  o = PutPiece(o, format_.head());
+  o = zorvane::PutPiece(o, format_.head());
   o = format_.PutInput(o, shown);
-  o = PutPiece(o, format_.mid(status));
+  o = zorvane::PutPiece(o, format_.mid(status));
   std::memcpy(o, block.data(), block.size());
   o += block.size();
-  o = PutPiece(o, format_.tail(place));
+  o = zorvane::PutPiece(o, format_.tail(place));
   out_->Commit(o);
   return true;
 }
 
-std::uint64_t LineProcessor::count(Status status) const {
+std::uint64_t LineProcessor::count(zorvane::Status status) const {
   switch (status) {
-    case Status::kOk:
+    case zorvane::Status::kOk:
       return std::accumulate(place_counts_.begin() + 1, place_counts_.end(), std::uint64_t{0});
-    case Status::kNotFound:
+    case zorvane::Status::kNotFound:
       return place_counts_[0];
-    case Status::kBadLength:
+    case zorvane::Status::kBadLength:
       return rejected_[0];
-    case Status::kBadPrefix:
+    case zorvane::Status::kBadPrefix:
       return rejected_[1];
   }
   return 0;

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dbfile/lookup_image.h"
+#include "libzorvane/judge.h"
+#include "libzorvane/lookup_image.h"
+#include "libzorvane/records.h"
 #include "tools/zorvane_lookup/batch_io.h"
-#include "tools/zorvane_lookup/batch_judge.h"
-#include "tools/zorvane_lookup/batch_records.h"
 
 namespace batch {
 
@@ -25,7 +25,7 @@ struct LineOptions {
 
 class LineProcessor {
  public:
-  LineProcessor(const dbfile::LookupImage& image, const RecordFormat& format,
+  LineProcessor(const zorvane::LookupImage& image, const zorvane::RecordFormat& format,
                 const LineOptions& options, Output* out);
 
   // Writes the records of every line of a piece of whole lines (the last
@@ -35,15 +35,15 @@ class LineProcessor {
   bool Process(std::string_view piece);
 
   std::uint64_t records() const;
-  std::uint64_t count(Status status) const;
+  std::uint64_t count(zorvane::Status status) const;
   // Records per place: [0] the not_found ones, [p] the ok ones of place p.
   const std::vector<std::uint64_t>& place_counts() const { return place_counts_; }
 
  private:
   bool ProcessLine(std::string_view line);
 
-  const dbfile::LookupImage& image_;
-  const RecordFormat& format_;
+  const zorvane::LookupImage& image_;
+  const zorvane::RecordFormat& format_;
   LineOptions options_;
   Output* out_;
   std::size_t fast_record_size_;

@@ -20,9 +20,9 @@
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
-#include "platform/program_dir.h"
 #include "tools/zorvane_lookup/batch.h"
 #include "tools/zorvane_lookup/console_view.h"
+#include "tools/zorvane_lookup/default_database.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     ado::Uninitialize();
     return status;
   }
-  std::string database = ado::DatabaseFileIn(ProgramDirectory());
+  std::string database = DefaultDatabase();
   std::vector<std::string> numbers;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,143 @@
+// The C API over the C++ one: an opaque handle, errors as text allocated
+// with malloc, and no exception ever crossing into the caller.
+#include "zorvane.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "libzorvane/database_internals.h"
+#include "zorvane/database.h"
+
+struct zorvane_db {
+  std::unique_ptr<zorvane::Database> database;
+};
+
+namespace {
+
+constexpr unsigned kKnownFlags = ZORVANE_NORMALIZE;
+
+// A copy the caller frees with zorvane_free (free); null when there is no
+// memory for it.
+char* CopyOfText(const std::string& text) {
+  auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+void Fail(char** error, const std::string& message) {
+  if (error != nullptr) *error = CopyOfText(message);
+}
+
+void Invalid(zorvane_record* record) {
+  record->status = ZORVANE_INVALID_ARGUMENT;
+  record->block[0] = '\0';
+  record->carrier = record->area = record->province = record->city = record->zip =
+      record->area_code = "";
+}
+
+void ToC(const zorvane::Record& from, zorvane_record* to) {
+  to->status = static_cast<zorvane_status>(from.status);
+  std::memcpy(to->block, from.block_text.data(), sizeof to->block);
+  // Every view of a record is NUL-terminated (place_table.h).
+  to->carrier = from.carrier.data();
+  to->area = from.area.data();
+  to->province = from.province.data();
+  to->city = from.city.data();
+  to->zip = from.zip.data();
+  to->area_code = from.area_code.data();
+}
+
+zorvane::LookupOptions OptionsOf(unsigned flags) {
+  zorvane::LookupOptions options;
+  options.normalize = (flags & ZORVANE_NORMALIZE) != 0;
+  return options;
+}
+
+}  // namespace
+
+extern "C" {
+
+zorvane_db* zorvane_open(const char* path, char** error) {
+  if (error != nullptr) *error = nullptr;
+  try {
+    std::string reason;
+    std::unique_ptr<zorvane::Database> database =
+        zorvane::Database::Open(path != nullptr ? path : "", &reason);
+    if (!database) {
+      Fail(error, reason);
+      return nullptr;
+    }
+    return new zorvane_db{std::move(database)};
+  } catch (const std::bad_alloc&) {
+    Fail(error, "out of memory");
+  } catch (const std::exception& e) {
+    Fail(error, e.what());
+  }
+  return nullptr;
+}
+
+zorvane_status zorvane_lookup(const zorvane_db* db, const char* text, size_t length,
+                              unsigned flags, zorvane_record* record) {
+  if (record == nullptr) return ZORVANE_INVALID_ARGUMENT;
+  if (db == nullptr || (text == nullptr && length != 0) || (flags & ~kKnownFlags) != 0) {
+    Invalid(record);
+    return ZORVANE_INVALID_ARGUMENT;
+  }
+  try {
+    ToC(db->database->Lookup({text != nullptr ? text : "", length}, OptionsOf(flags)), record);
+  } catch (const std::exception&) {
+    // Only memory can run out on the way (a long text that is not plain
+    // digits); the record says the argument could not be looked up.
+    Invalid(record);
+  }
+  return record->status;
+}
+
+int zorvane_lookup_many(const zorvane_db* db, const char* const* texts, const size_t* lengths,
+                        size_t count, unsigned flags, zorvane_record* records) {
+  if (count == 0) return 0;
+  if (db == nullptr || texts == nullptr || records == nullptr || (flags & ~kKnownFlags) != 0) {
+    return -1;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (texts[i] == nullptr) return -1;
+  }
+  const zorvane::LookupOptions options = OptionsOf(flags);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view text(texts[i], lengths != nullptr ? lengths[i] : std::strlen(texts[i]));
+    try {
+      ToC(db->database->Lookup(text, options), &records[i]);
+    } catch (const std::exception&) {
+      Invalid(&records[i]);
+    }
+  }
+  return 0;
+}
+
+const char* zorvane_data_version(const zorvane_db* db) {
+  return db != nullptr ? zorvane::DatabaseInternals::DataVersion(*db->database).c_str() : "";
+}
+
+size_t zorvane_row_count(const zorvane_db* db) {
+  return db != nullptr ? db->database->row_count() : 0;
+}
+
+const char* zorvane_status_name(zorvane_status status) {
+  if (status >= ZORVANE_OK && status <= ZORVANE_BAD_PREFIX) {
+    // The names are literals, so their views end in a NUL byte.
+    return zorvane::StatusName(static_cast<zorvane::Status>(status)).data();
+  }
+  return status == ZORVANE_INVALID_ARGUMENT ? "invalid_argument" : "";
+}
+
+const char* zorvane_version(void) { return ZORVANE_VERSION; }
+
+void zorvane_close(zorvane_db* db) { delete db; }
+
+void zorvane_free(void* p) { std::free(p); }
+
+}  // extern "C"
