@@ -7,6 +7,8 @@
 #include "libzorvane/lookup_image.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
+#include "platform/ado/provider_file.h"
+#include "zorvane/database.h"
 
 namespace dbfile {
 namespace {
@@ -96,6 +98,40 @@ bool CheckProgramOpens(const std::filesystem::path& path, std::string_view passw
   return true;
 }
 
+// Opens the file as the library opens it (and with it the batch lookup), and
+// looks the same blocks up as whole numbers: the answers come from the
+// lookup image and agree with the table.
+bool CheckLibraryAnswers(const std::filesystem::path& path, const BlockTable& table,
+                         std::string* error) {
+  std::string reason;
+  const std::unique_ptr<zorvane::Database> library =
+      zorvane::Database::Open(path.string(), &reason);
+  const std::string fail = "the library cannot use the file: ";
+  if (!library) {
+    *error = fail + reason;
+    return false;
+  }
+  if (!library->notice().empty()) {
+    *error = fail + library->notice();
+    return false;
+  }
+  if (library->row_count() != table.blocks.size()) {
+    *error = fail + "it counts " + std::to_string(library->row_count()) + " rows";
+    return false;
+  }
+  for (const Block* b :
+       {&table.blocks.front(), &table.blocks[table.blocks.size() / 2], &table.blocks.back()}) {
+    const Place& p = table.PlaceOf(*b);
+    const zorvane::Record r = library->Lookup(std::to_string(b->num) + "0000");
+    if (r.status != zorvane::Status::kOk || r.carrier != p.T() || r.area != p.Area() ||
+        r.province != p.province || r.city != p.city || r.zip != p.zip || r.area_code != p.code) {
+      *error = fail + "block " + std::to_string(b->num) + " does not read back as written";
+      return false;
+    }
+  }
+  return true;
+}
+
 // The triggers that drop the image when the tables change: without them an
 // edit of the tables would leave the image answering differently.
 bool CheckImageGuards(sqlite3* db, std::string* error) {
@@ -147,12 +183,20 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
   if (!CheckImage(db, &reason) || !CheckImageGuards(handle.get(), &reason)) return fail();
   handle.reset();
   if (!CheckProgramOpens(path, password, db.table, &reason)) return fail();
+  // The library opens only what the program opens: a file with another
+  // password is one it cannot check, and the summary says so.
+  const bool programs_password = password == ado::kDatabasePassword;
+  if (programs_password && !CheckLibraryAnswers(path, db.table, &reason)) return fail();
 
   verified->rows = rows;
   verified->data_version = db.data_version;
   verified->summary = path.string() + ": ok, " + std::to_string(rows) + " rows, data version " +
                       db.data_version + ", " + std::to_string(db.table.places.size()) +
                       " places, lookup image " + std::to_string(db.image.size()) + " bytes";
+  if (!programs_password) {
+    verified->summary +=
+        "; not checked through the library, which opens the program's password only";
+  }
   return true;
 }
 

@@ -15,8 +15,10 @@ namespace dbfile {
 // Checks SQLite's integrity check, the format, the password, the row count,
 // every place's area and t, the index look-up of the program's statement,
 // the lookup image (checksum, and every block against the table), the
-// triggers that keep the two in step, and an open and look-ups through the
-// program's own data-access layer with the program's connection text.
+// triggers that keep the two in step, an open and look-ups through the
+// program's own data-access layer with the program's connection text, and
+// an open and look-ups through the library (for the program's password; the
+// summary says when that check could not be made).
 struct Verified {
   std::int64_t rows = 0;
   std::string data_version;

@@ -214,8 +214,7 @@ bool AnswersTheWindowsStatement(数据库连接& 连接, std::string* error) {
   记录集 statement(noted);
   statement.绑定连接(连接);
   if (statement.打开记录集(查询文本表().语句头 + 加引号("1380013"), ado::kCmdText)) return true;
-  *error = "the database cannot answer the window's statement: " +
-           platform::GbkToUtf8(noted.description);
+  *error = "cannot answer the window's statement: " + platform::GbkToUtf8(noted.description);
   return false;
 }
 
@@ -231,8 +230,12 @@ bool LoadData(std::string_view path, LoadedData* data, std::string* error) {
     *error = "cannot open the database " + base::SanitizeUtf8(path) + ": " + Describe(opened);
     return false;
   }
+  const std::string shown = base::SanitizeUtf8(path);
   数据库连接 连接(std::move(connection));
-  if (!AnswersTheWindowsStatement(连接, error)) return false;
+  if (std::string reason; !AnswersTheWindowsStatement(连接, &reason)) {
+    *error = "the database " + shown + " " + reason;
+    return false;
+  }
   std::string reason;
   LookupImage image;
   if (ReadImage(连接.连接对象(), &data->image, &reason) &&
@@ -246,7 +249,7 @@ bool LoadData(std::string_view path, LoadedData* data, std::string* error) {
       (data->image.empty() || LookupImage::Open(data->image, &image, &table_error))) {
     return true;
   }
-  *error = reason + ", and " + table_error;
+  *error = "the database " + shown + ": " + reason + ", and " + table_error;
   return false;
 }
 

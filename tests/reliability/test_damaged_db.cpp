@@ -335,8 +335,8 @@ TEST(DamagedDatabase, TheBatchAnswersRightOrSaysWhyNot) {
     if (c.outcome == Outcome::kNoConnection) {
       EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     } else if (c.outcome == Outcome::kQueryFails) {
-      EXPECT_EQ(run.err, "zorvane-lookup: the database cannot answer the window's statement: " +
-                             c.says + "\n");
+      EXPECT_EQ(run.err, "zorvane-lookup: the database " + CliPath(c, folder) +
+                             " cannot answer the window's statement: " + c.says + "\n");
     }
   });
 }

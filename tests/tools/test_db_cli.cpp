@@ -240,6 +240,12 @@ TEST_F(ZorvaneDb, PasswordOtherThanTheProgramsOwn) {
   const auto verify = RunDb({"verify", db_});
   EXPECT_EQ(verify.status, 0);
   EXPECT_TRUE(verify.out.starts_with(db_ + ": ok, 10 rows, data version 2025-02-01, 10 places"));
+  EXPECT_EQ(verify.out.find("not checked"), std::string::npos) << verify.out;
+  // The library opens the program's password only: verify says it could not
+  // check that way, rather than report it as passed.
+  const auto other = RunDb({"verify", locked, "--password", "0ther#Pass"});
+  EXPECT_EQ(other.status, 0);
+  EXPECT_NE(other.out.find("; not checked through the library"), std::string::npos) << other.out;
 
   const auto bad = RunDb({"build", "--from", tsv_, "--out", locked, "--password", "a\tb"});
   EXPECT_EQ(bad.status, 1);

@@ -1,0 +1,246 @@
+// The library's C++ API: it answers every text exactly as the console front
+// end (the window's own lookup command, on a console) does, opens only what
+// the program opens, and says why it cannot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lookup/data_components.h"
+#include "lookup/decompose.h"
+#include "lookup/lookup_command.h"
+#include "lookup/number_box.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/connection_text.h"
+#include "platform/ado/provider_file.h"
+#include "platform/gbk.h"
+#include "tests/libzorvane/library_fixtures.h"
+#include "tests/support/fixture_db.h"
+#include "tests/support/run_program.h"
+#include "tools/zorvane_lookup/console_view.h"
+#include "zorvane/database.h"
+
+namespace {
+
+using zorvane_test::kBuiltDatabase;
+using zorvane_test::kJudgedTexts;
+
+// The window's lookup command on a console, with its message boxes caught.
+class ConsoleFrontEnd {
+ public:
+  ConsoleFrontEnd()
+      : messages_(open_memstream(&buffer_, &size_)), view_(messages_), recordset_(view_) {
+    auto connection = std::make_unique<ado::Connection>();
+    EXPECT_TRUE(connection->Open(ado::FileConnectionText(kBuiltDatabase, ado::kDatabasePassword),
+                                 u"", u"", -1));
+    connection_ = std::make_unique<数据库连接>(std::move(connection));
+  }
+  ~ConsoleFrontEnd() {
+    std::fclose(messages_);
+    std::free(buffer_);
+  }
+
+  struct Shown {
+    std::string box;      // the number box's text after the paste (UTF-8)
+    std::string result;   // the result box afterwards
+    std::string message;  // the message boxes shown, if any
+    std::string block;    // the block the statement asked for
+  };
+
+  Shown Look(std::string_view utf8) {
+    const std::string pasted = 截取号码框容量(platform::Utf8ToGbk(utf8));
+    view_.粘贴到号码框(platform::Utf8ToGbk(utf8));
+    std::fflush(messages_);
+    const std::size_t before = size_;
+    执行查询(view_, *connection_, recordset_);
+    std::fflush(messages_);
+    return {platform::GbkToUtf8(pasted), view_.结果文本(), std::string(buffer_ + before, size_ - before),
+            号段};
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* messages_;
+  控制台界面 view_;
+  std::unique_ptr<数据库连接> connection_;
+  记录集 recordset_;
+};
+
+std::string Utf8Lines(std::string_view gbk) {
+  std::string text = platform::GbkToUtf8(gbk);
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+class Library : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    db_ = zorvane::Database::Open(kBuiltDatabase, &error).release();
+    ASSERT_NE(db_, nullptr) << error;
+  }
+  static void TearDownTestSuite() { delete db_; }
+
+  static zorvane::Database* db_;
+};
+zorvane::Database* Library::db_ = nullptr;
+
+TEST_F(Library, JudgesEveryTextAsTheConsoleFrontEnd) {
+  ConsoleFrontEnd console;
+  const 查询文本& t = 查询文本表();
+  for (const std::string& text : kJudgedTexts) {
+    SCOPED_TRACE(text);
+    const zorvane::Record r = db_->Lookup(text);
+    const ConsoleFrontEnd::Shown shown = console.Look(text);
+    EXPECT_EQ(r.block(), shown.block);
+    EXPECT_EQ(r.block_text[r.block_size], '\0');
+    const std::string number_line = Utf8Lines(t.号码行头) + shown.box + "\n";
+    switch (r.status) {
+      case zorvane::Status::kOk:
+        EXPECT_EQ(shown.result, number_line + Utf8Lines(t.供应商行头) + std::string(r.carrier) +
+                                    "\n" + Utf8Lines(t.归属地行头) + std::string(r.area) + "\n");
+        break;
+      case zorvane::Status::kNotFound:
+        EXPECT_EQ(shown.result,
+                  number_line + Utf8Lines(t.供应商缺失行) + Utf8Lines(t.归属地缺失行));
+        break;
+      case zorvane::Status::kBadLength:
+        EXPECT_NE(shown.message.find(platform::GbkToUtf8(t.位数错误)), std::string::npos);
+        break;
+      case zorvane::Status::kBadPrefix:
+        EXPECT_NE(shown.message.find(platform::GbkToUtf8(t.首位错误)), std::string::npos);
+        break;
+    }
+    if (r.status != zorvane::Status::kOk) {
+      for (std::string_view field : {r.carrier, r.area, r.province, r.city, r.zip, r.area_code}) {
+        EXPECT_EQ(field, "");
+      }
+    }
+  }
+}
+
+TEST_F(Library, AFoundRecordCarriesEveryFieldOfItsBlock) {
+  const zorvane::Record r = db_->Lookup("13800138000");
+  EXPECT_EQ(r.status, zorvane::Status::kOk);
+  EXPECT_EQ(r.block(), "1380013");
+  EXPECT_EQ(r.carrier, "中国移动");
+  EXPECT_EQ(r.area, "北京");
+  EXPECT_EQ(r.province, "北京");
+  EXPECT_EQ(r.city, "北京");
+  EXPECT_EQ(r.zip, "100000");
+  EXPECT_EQ(r.area_code, "010");
+  // Each view ends in a NUL byte, for the C API.
+  EXPECT_EQ(r.carrier.data()[r.carrier.size()], '\0');
+  EXPECT_EQ(db_->row_count(), 517258u);
+  EXPECT_EQ(db_->data_version(), "2025-02-01");
+  EXPECT_EQ(db_->notice(), "");
+  EXPECT_EQ(zorvane::StatusName(r.status), "ok");
+}
+
+TEST_F(Library, NormalizeAcceptsPastedFormsOnly) {
+  struct {
+    const char* text;
+    zorvane::Status plain;
+    zorvane::Status normalized;
+  } const cases[] = {
+      {"+86 138-0013-8000", zorvane::Status::kBadLength, zorvane::Status::kOk},
+      {"138.0013.8000", zorvane::Status::kBadLength, zorvane::Status::kOk},
+      // The box keeps a blank and five full-width digits of it.
+      {" １３８００１３８０００ ", zorvane::Status::kBadLength, zorvane::Status::kOk},
+      {"8613800138000", zorvane::Status::kBadPrefix, zorvane::Status::kOk},
+      {"138--0013", zorvane::Status::kBadLength, zorvane::Status::kBadLength},
+      {"-13800138000", zorvane::Status::kBadPrefix, zorvane::Status::kBadPrefix},
+      {"13800138000 x", zorvane::Status::kOk, zorvane::Status::kOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(db_->Lookup(c.text).status, c.plain);
+    const zorvane::Record r = db_->Lookup(c.text, {.normalize = true});
+    EXPECT_EQ(r.status, c.normalized);
+    if (r.status == zorvane::Status::kOk) {
+      EXPECT_EQ(r.block(), "1380013");
+    }
+  }
+}
+
+TEST_F(Library, ManyAtOnceAnswerAsOneByOne) {
+  std::vector<std::string_view> texts(kJudgedTexts.begin(), kJudgedTexts.end());
+  std::vector<zorvane::Record> records(texts.size());
+  db_->LookupMany(texts, records, {.normalize = true});
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const zorvane::Record one = db_->Lookup(texts[i], {.normalize = true});
+    EXPECT_EQ(records[i].status, one.status) << texts[i];
+    EXPECT_EQ(records[i].block(), one.block()) << texts[i];
+    EXPECT_EQ(records[i].area.data(), one.area.data()) << texts[i];
+  }
+}
+
+// Only a file the program would open is opened, and the reason for any
+// other names the file and the cause.
+TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
+  zorvane_test::TempDir dir;
+  zorvane_test::WriteText(dir / "random.dat", std::string(4096, '\x5A'));
+  zorvane_test::WriteProviderDb(dir / "password.dat", "another password",
+                                "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT)");
+  zorvane_test::WriteProviderDb(dir / "no_table.dat", ado::kDatabasePassword, "CREATE TABLE x(y)");
+  struct {
+    std::string file;
+    std::string says;
+  } const cases[] = {
+      {(dir / "missing.dat").string(), "找不到文件"},
+      {(dir / "random.dat").string(), "无法识别的数据库格式"},
+      {(dir / "password.dat").string(), "不是有效的密码"},
+      {(dir / "no_table.dat").string(), "no such table: Mobile"},
+      {dir.path().string(), "无法识别的数据库格式"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(zorvane::Database::Open(c.file, &error), nullptr) << c.file;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find(c.file), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(zorvane::Database::Open(c.file, nullptr), nullptr);  // no place for the reason
+  }
+}
+
+// No path: $ZORVANE_DB, and the installed database without it.
+TEST(LibraryOpen, TheDefaultIsTheEnvironmentsThenTheInstalledOne) {
+  ASSERT_EQ(setenv("ZORVANE_DB", kBuiltDatabase.c_str(), 1), 0);
+  EXPECT_EQ(zorvane::DefaultDatabasePath(), kBuiltDatabase);
+  std::string error;
+  const auto db = zorvane::Database::Open("", &error);
+  ASSERT_NE(db, nullptr) << error;
+  EXPECT_EQ(db->path(), kBuiltDatabase);
+  ASSERT_EQ(setenv("ZORVANE_DB", "", 1), 0);
+  EXPECT_EQ(zorvane::DefaultDatabasePath(), ZORVANE_DEFAULT_DATABASE);
+  ASSERT_EQ(unsetenv("ZORVANE_DB"), 0);
+  EXPECT_EQ(zorvane::DefaultDatabasePath(), ZORVANE_DEFAULT_DATABASE);
+}
+
+// Opening never changes the file: its bytes and its modification time.
+TEST(LibraryOpen, LeavesTheFileAsItWas) {
+  zorvane_test::TempDir dir;
+  const auto copy = dir / "Mobile_DB.dat";
+  std::filesystem::copy_file(kBuiltDatabase, copy);
+  const std::string bytes = zorvane_test::ReadBytes(copy);
+  const auto time = std::filesystem::last_write_time(copy);
+  {
+    std::string error;
+    const auto db = zorvane::Database::Open(copy.string(), &error);
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(db->Lookup("13800138000").status, zorvane::Status::kOk);
+  }
+  EXPECT_EQ(zorvane_test::ReadBytes(copy), bytes);
+  EXPECT_EQ(std::filesystem::last_write_time(copy), time);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Mobile_DB.dat"});
+}
+
+}  // namespace
