@@ -2,6 +2,7 @@
 // with malloc, and no exception ever crossing into the caller.
 #include "zorvane.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -39,16 +40,26 @@ void Invalid(zorvane_record* record) {
       record->area_code = "";
 }
 
-void ToC(const zorvane::Record& from, zorvane_record* to) {
-  to->status = static_cast<zorvane_status>(from.status);
-  std::memcpy(to->block, from.block_text.data(), sizeof to->block);
-  // Every view of a record is NUL-terminated (place_table.h).
-  to->carrier = from.carrier.data();
-  to->area = from.area.data();
-  to->province = from.province.data();
-  to->city = from.city.data();
-  to->zip = from.zip.data();
-  to->area_code = from.area_code.data();
+// Judges the text and fills the C record straight from the place table,
+// without a C++ Record between.
+void LookUp(const zorvane_db* db, std::string_view text, const zorvane::LookupOptions& options,
+            zorvane_record* to) {
+  using zorvane::DatabaseInternals;
+  std::string scratch;
+  const DatabaseInternals::Answer answer =
+      DatabaseInternals::Judge(*db->database, text, options, &scratch);
+  to->status = static_cast<zorvane_status>(answer.status);
+  const std::size_t size = std::min(answer.block.size(), sizeof to->block - 1);
+  std::memcpy(to->block, answer.block.data(), size);
+  to->block[size] = '\0';
+  // Every text of the place table ends in a NUL byte.
+  const zorvane::PlaceFields& fields = DatabaseInternals::Place(*db->database, answer.place);
+  to->carrier = fields[0].data();
+  to->area = fields[1].data();
+  to->province = fields[2].data();
+  to->city = fields[3].data();
+  to->zip = fields[4].data();
+  to->area_code = fields[5].data();
 }
 
 zorvane::LookupOptions OptionsOf(unsigned flags) {
@@ -80,15 +91,15 @@ zorvane_db* zorvane_open(const char* path, char** error) {
   return nullptr;
 }
 
-zorvane_status zorvane_lookup(const zorvane_db* db, const char* text, size_t length,
-                              unsigned flags, zorvane_record* record) {
+zorvane_status zorvane_lookup(const zorvane_db* db, const char* text, size_t length, unsigned flags,
+                              zorvane_record* record) {
   if (record == nullptr) return ZORVANE_INVALID_ARGUMENT;
   if (db == nullptr || (text == nullptr && length != 0) || (flags & ~kKnownFlags) != 0) {
     Invalid(record);
     return ZORVANE_INVALID_ARGUMENT;
   }
   try {
-    ToC(db->database->Lookup({text != nullptr ? text : "", length}, OptionsOf(flags)), record);
+    LookUp(db, {text != nullptr ? text : "", length}, OptionsOf(flags), record);
   } catch (const std::exception&) {
     // Only memory can run out on the way (a long text that is not plain
     // digits); the record says the argument could not be looked up.
@@ -110,7 +121,7 @@ int zorvane_lookup_many(const zorvane_db* db, const char* const* texts, const si
   for (size_t i = 0; i < count; ++i) {
     const std::string_view text(texts[i], lengths != nullptr ? lengths[i] : std::strlen(texts[i]));
     try {
-      ToC(db->database->Lookup(text, options), &records[i]);
+      LookUp(db, text, options, &records[i]);
     } catch (const std::exception&) {
       Invalid(&records[i]);
     }

@@ -89,24 +89,40 @@ std::unique_ptr<Database> Database::Open(std::string_view path, std::string* err
   return std::unique_ptr<Database>(new Database(std::move(data)));
 }
 
-Record Database::Lookup(std::string_view text, const LookupOptions& options) const {
-  Record record;
-  std::optional<std::string> normalized;
-  if (options.normalize && (normalized = NormalizeNumber(text))) text = *normalized;
+DatabaseInternals::Answer DatabaseInternals::Judge(const Database& db, std::string_view text,
+                                                   const LookupOptions& options,
+                                                   std::string* scratch) {
+  if (options.normalize) {
+    if (std::optional<std::string> normalized = NormalizeNumber(text)) {
+      *scratch = std::move(*normalized);
+      text = *scratch;
+    }
+  }
+  const LookupImage& image = db.data_->image;
   // The common text, eleven ASCII digits beginning with 1, needs no more
   // than its digits; any other goes the window's whole way.
   if (text.size() == 11) {
     if (const std::uint32_t block = FastBlock(text.data())) {
-      SetBlock(text.substr(0, 7), &record);
-      const std::uint16_t place = data_->image.PlaceId(block);
-      SetPlace(place != 0 ? Status::kOk : Status::kNotFound, data_->places[place], &record);
-      return record;
+      const std::uint16_t place = image.PlaceId(block);
+      return {place != 0 ? Status::kOk : Status::kNotFound, text.substr(0, 7), place};
     }
   }
-  const WindowVerdict verdict = JudgeUtf8(text);
-  SetBlock(verdict.block, &record);
-  const std::uint16_t place = verdict.leading == 1 ? data_->image.PlaceId(verdict.block_number) : 0;
-  SetPlace(StatusOf(verdict.leading, place != 0), data_->places[place], &record);
+  WindowVerdict verdict = JudgeUtf8(text);
+  *scratch = std::move(verdict.block);
+  const std::uint16_t place = verdict.leading == 1 ? image.PlaceId(verdict.block_number) : 0;
+  return {StatusOf(verdict.leading, place != 0), *scratch, place};
+}
+
+const PlaceFields& DatabaseInternals::Place(const Database& db, std::uint16_t place) {
+  return db.data_->places[place];
+}
+
+Record Database::Lookup(std::string_view text, const LookupOptions& options) const {
+  std::string scratch;
+  const DatabaseInternals::Answer answer = DatabaseInternals::Judge(*this, text, options, &scratch);
+  Record record;
+  SetBlock(answer.block, &record);
+  SetPlace(answer.status, data_->places[answer.place], &record);
   return record;
 }
 

@@ -64,7 +64,8 @@ TEST_F(CApi, AnswersAsTheCppApi) {
     for (const std::string& text : kJudgedTexts) {
       SCOPED_TRACE(text);
       zorvane_record record;
-      const zorvane_status status = zorvane_lookup(db_.get(), text.data(), text.size(), flags, &record);
+      const zorvane_status status =
+          zorvane_lookup(db_.get(), text.data(), text.size(), flags, &record);
       EXPECT_EQ(status, record.status);
       ExpectSame(record, cpp_->Lookup(text, {.normalize = flags == ZORVANE_NORMALIZE}));
     }
@@ -87,9 +88,9 @@ TEST_F(CApi, ManyAtOnceWithAndWithoutLengths) {
     lengths.push_back(text.size());
   }
   std::vector<zorvane_record> with(texts.size()), without(texts.size());
-  ASSERT_EQ(zorvane_lookup_many(db_.get(), texts.data(), lengths.data(), texts.size(), 0,
-                                with.data()),
-            0);
+  ASSERT_EQ(
+      zorvane_lookup_many(db_.get(), texts.data(), lengths.data(), texts.size(), 0, with.data()),
+      0);
   // Without lengths every text ends at its NUL byte: the same here, as no
   // text of the table holds one.
   ASSERT_EQ(zorvane_lookup_many(db_.get(), texts.data(), nullptr, texts.size(), 0, without.data()),
@@ -110,8 +111,7 @@ TEST_F(CApi, NullArgumentsAndUnknownFlagsAreRefusedWithoutHarm) {
   EXPECT_STREQ(record.area_code, "");
   EXPECT_EQ(zorvane_lookup(db_.get(), "13800138000", 11, 0, nullptr), ZORVANE_INVALID_ARGUMENT);
   EXPECT_EQ(zorvane_lookup(db_.get(), nullptr, 3, 0, &record), ZORVANE_INVALID_ARGUMENT);
-  EXPECT_EQ(zorvane_lookup(db_.get(), "13800138000", 11, 0x80u, &record),
-            ZORVANE_INVALID_ARGUMENT);
+  EXPECT_EQ(zorvane_lookup(db_.get(), "13800138000", 11, 0x80u, &record), ZORVANE_INVALID_ARGUMENT);
   // No text at all is the empty text, as an empty number box.
   EXPECT_EQ(zorvane_lookup(db_.get(), nullptr, 0, 0, &record), ZORVANE_BAD_LENGTH);
   EXPECT_STREQ(record.block, "0000000");

@@ -57,8 +57,8 @@ class ConsoleFrontEnd {
     const std::size_t before = size_;
     执行查询(view_, *connection_, recordset_);
     std::fflush(messages_);
-    return {platform::GbkToUtf8(pasted), view_.结果文本(), std::string(buffer_ + before, size_ - before),
-            号段};
+    return {platform::GbkToUtf8(pasted), view_.结果文本(),
+            std::string(buffer_ + before, size_ - before), 号段};
   }
 
  private:
