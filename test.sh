@@ -3,7 +3,9 @@
 #
 #   ./test.sh              build and run the tests
 #   ./test.sh --sanitize   the same with AddressSanitizer, UBSan and LeakSanitizer
-#                          (build-asan/); any finding fails the test that made it
+#                          (build-asan/); any finding fails the test that made it;
+#                          then the tests of many threads under ThreadSanitizer
+#                          (build-tsan/)
 #   ./test.sh --bench      also run the benchmarks
 #   ./test.sh --fuzz [SECONDS]  build the libFuzzer targets (build-fuzz/) and run
 #                          each for SECONDS (default 30); see fuzz/run.sh
@@ -56,6 +58,15 @@ esac
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+if [ $mode = sanitize ]; then
+  # Lookups from many threads at once, on one handle, with no lock: a data
+  # race there is a finding too. Only what has threads is built.
+  tsan="$ZORVANE_ROOT/build-tsan"
+  configure_and_build "$tsan" -DZORVANE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON
+  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan" --output-on-failure -L threads
+fi
 
 if [ $mode = bench ]; then
   "$ZORVANE_ROOT/bench/run_all.sh" "$build"
