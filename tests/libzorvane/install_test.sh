@@ -3,10 +3,13 @@
 # prefix, then a C program built with the installed pkg-config file and a
 # CMake project built with find_package(Zorvane), both run; the installed
 # command-line tools run too.
-#   install_test.sh BUILD_DIR SOURCE_DIR
+#   install_test.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
+# COMPILER_FLAGS are those of the build (a sanitizer's), which a program that
+# links its library must be built with too.
 set -euo pipefail
 build=$1
 source=$2
+flags=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -34,7 +37,7 @@ expected=$'13800138000\tok\t1380013\t中国移动\t北京\n23800138000\tbad_pref
 
 # C, with pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-cc -std=c11 -Wall -Wextra -Werror "$source/libzorvane/examples/lookup.c" \
+cc -std=c11 -Wall -Wextra -Werror $flags "$source/libzorvane/examples/lookup.c" \
   $(pkg-config --cflags --libs zorvane) -o "$work/lookup_c" || fail "the C example does not build"
 out=$("$work/lookup_c" 13800138000 23800138000)
 [ "$(printf '%s' "$out" | head -n2)" = "$expected" ] || fail "the C example printed: $out"
@@ -42,7 +45,7 @@ printf '%s\n' "$out" | grep -q '^data version 2025-02-01, 517258 rows$' || fail 
 
 # C++, with the CMake package.
 cmake -S "$source/libzorvane/examples/cmake" -B "$work/consumer" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer.log" 2>&1 ||
+  -DCMAKE_PREFIX_PATH="$prefix" "-DCMAKE_CXX_FLAGS=$flags" >"$work/consumer.log" 2>&1 ||
   fail "find_package(Zorvane): $(tail -5 "$work/consumer.log")"
 cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 || fail "the CMake example does not build"
 out=$("$work/consumer/lookup" 13800138000 23800138000)
