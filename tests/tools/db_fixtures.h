@@ -83,7 +83,7 @@ struct RunResult {
 inline RunResult RunDb(std::vector<std::string> args) {
   std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream out, err;
-  const int status = dbfile::RunZorvaneDb(views, out, err);
+  const int status = zorvane_db::RunZorvaneDb(views, out, err);
   return {status, out.str(), err.str()};
 }
 

@@ -15,8 +15,11 @@
 #include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
 
-namespace dbfile {
+namespace zorvane_db {
 namespace {
+
+// The commands are the database-file library's work, told in its terms.
+using namespace dbfile;
 
 constexpr std::string_view kUnversioned = "unversioned";
 
@@ -472,4 +475,4 @@ int RunZorvaneDb(std::span<const std::string_view> args, std::ostream& out, std:
   return kExitUsage;
 }
 
-}  // namespace dbfile
+}  // namespace zorvane_db

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace dbfile {
+namespace zorvane_db {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
@@ -16,4 +16,4 @@ inline constexpr int kExitUsage = 2;
 // messages to `err` (one line on failure). Returns the exit status.
 int RunZorvaneDb(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
-}  // namespace dbfile
+}  // namespace zorvane_db

@@ -8,5 +8,5 @@
 int main(int argc, char** argv) {
   dbfile::RemovePendingFilesOnSignals();
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  return dbfile::RunZorvaneDb(args, std::cout, std::cerr);
+  return zorvane_db::RunZorvaneDb(args, std::cout, std::cerr);
 }
