@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "dbfile/block_table.h"
-#include "dbfile/sqlite_handles.h"
+#include "dbfile/sqlite_calls.h"
 
 namespace dbfile {
 

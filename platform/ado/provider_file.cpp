@@ -3,10 +3,11 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include "platform/ado/sqlite_handles.h"
 
 namespace ado {
 namespace {
@@ -20,23 +21,6 @@ std::vector<std::uint8_t> Derive(std::string_view password, const std::vector<st
                              static_cast<int>(key.size()), key.data());
   if (ok != 1) key.clear();
   return key;
-}
-
-struct StatementCloser {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-
-std::string_view ColumnText(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  if (text == nullptr) return {};
-  return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
-}
-
-std::vector<std::uint8_t> ColumnBlob(sqlite3_stmt* statement, int column) {
-  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
-  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-  return bytes != nullptr ? std::vector<std::uint8_t>(bytes, bytes + size)
-                          : std::vector<std::uint8_t>();
 }
 
 }  // namespace
@@ -88,7 +72,7 @@ Admission AdmitDatabase(sqlite3* db, std::string_view password) {
                             std::string(kMetaTable) + "\"";
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, query.c_str(), -1, &raw, nullptr);
-  const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
+  const Statement statement(raw);
   Admission admission;
   if (rc != SQLITE_OK) {
     const bool unreadable = rc == SQLITE_IOERR || rc == SQLITE_CANTOPEN || rc == SQLITE_NOMEM;

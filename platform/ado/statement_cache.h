@@ -17,14 +17,10 @@
 #include <vector>
 
 #include "platform/ado/connection.h"
+#include "platform/ado/sqlite_handles.h"
 #include "platform/ado/values.h"
 
 namespace ado {
-
-struct StatementCloser {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 // A statement's text with its single-quoted literals replaced by parameters,
 // and the literals' values in order.
