@@ -1,6 +1,6 @@
 import os
 from collections.abc import Iterable
-from typing import Any, Final, Literal, Protocol
+from typing import Any, Final, Literal, Protocol, final
 
 __version__: Final[str]
 
@@ -13,9 +13,13 @@ class _SupportsArray(Protocol):
 class Error(Exception):
     """A database that cannot be opened: a missing or damaged file, a wrong password."""
 
+@final
 class Record(tuple[str, str, str, str, str, str, str, str, str]):
     """The answer for one text. The place fields are "" unless status is "ok"."""
 
+    __match_args__: Final = (
+        "input", "status", "block", "carrier", "area", "province", "city", "zip", "area_code"
+    )
     n_fields: Final[int]
     n_sequence_fields: Final[int]
     n_unnamed_fields: Final[int]
