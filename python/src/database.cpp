@@ -11,11 +11,18 @@ namespace py = pybind11;
 
 namespace zorvane_python {
 
-Database::Database(const std::string& path) {
+namespace {
+
+std::unique_ptr<zorvane::Database> Open(const std::string& path) {
   std::string error;
-  db_ = zorvane::Database::Open(path, &error);
-  if (!db_) throw OpenError(error);
+  std::unique_ptr<zorvane::Database> db = zorvane::Database::Open(path, &error);
+  if (!db) throw OpenError(error);
+  return db;
 }
+
+}  // namespace
+
+Database::Database(const std::string& path) : db_(Open(path)) {}
 
 py::object Database::Lookup(py::handle text, bool normalize) {
   if (!PyUnicode_Check(text.ptr())) {

@@ -28,7 +28,7 @@ bool InternNames() {
 }
 
 PyObject* StatusStr(zorvane::Status status) {
-  return status_strs[static_cast<std::size_t>(status)];
+  return status_strs.at(static_cast<std::size_t>(status));
 }
 
 PyObject* ColumnKey(std::size_t column) { return column_keys[column]; }

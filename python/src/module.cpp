@@ -85,6 +85,8 @@ PYBIND11_MODULE(_zorvane, m) {
       PyErr_NewExceptionWithDoc("zorvane.Error", kErrorDoc, PyExc_Exception, nullptr);
   if (error == nullptr) throw py::error_already_set();
   m.attr("Error") = py::handle(error);
+  // By value: pybind11's translator type takes the exception so.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) std::rethrow_exception(thrown);

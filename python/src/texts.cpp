@@ -83,7 +83,9 @@ py::list ObjectTexts(const py::array& array) {
   const auto* data = static_cast<const char*>(array.data());
   py::list texts = NewList(array.size());
   for (py::ssize_t i = 0; i < array.size(); ++i, data += array.strides(0)) {
+    // The element is the pointer itself, copied: it may lie unaligned.
     PyObject* item;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     std::memcpy(&item, data, sizeof item);
     if (item == nullptr) item = Py_None;
     Put(texts, i, Py_NewRef(item));
