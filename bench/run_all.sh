@@ -4,7 +4,8 @@
 #
 #   bench/run_all.sh [BUILD_DIR]      (default: build)
 #
-# BATCH_GOALS=report makes bench/batch.sh report its goals without failing.
+# BATCH_GOALS=report makes bench/batch.sh report its goals without failing;
+# PYTHON_GOALS=report does the same for bench/python_lookup.py.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
@@ -18,4 +19,9 @@ run "$build/bin/bench_ado" --benchmark_repetitions=5 --benchmark_report_aggregat
 run "$here/time_db_build.sh" "$build"
 run "$here/window_startup.sh" "$build"
 run "$here/batch.sh" "$build"
+if [ -d "$build/python/zorvane" ]; then
+  run /usr/bin/python3 "$here/python_lookup.py" "$build"
+else
+  printf '\n== bench/python_lookup.py: no Python module in %s (pybind11-dev, python3-dev)\n' "$build"
+fi
 exit $status

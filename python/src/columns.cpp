@@ -1,0 +1,188 @@
+#include "python/src/columns.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "python/src/block_ids.h"
+#include "python/src/dense_ids.h"
+#include "python/src/interned.h"
+#include "python/src/record_type.h"
+
+namespace py = pybind11;
+
+namespace zorvane_python {
+namespace {
+
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
+
+// A distinct answer apart from the block: its status and its six texts.
+// Records share a few thousand of them.
+struct Row {
+  zorvane::Status status;
+  std::array<std::string_view, 6> fields;
+
+  explicit Row(const zorvane::Record& r)
+      : status(r.status), fields{r.carrier, r.area, r.province, r.city, r.zip, r.area_code} {}
+
+  bool operator==(const Row& other) const {
+    if (status != other.status) return false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      // The same text at the same place: the texts are the Database's own.
+      if (fields[i].data() != other.fields[i].data() || fields[i].size() != other.fields[i].size())
+        return false;
+    }
+    return true;
+  }
+};
+
+struct RowHash {
+  std::uint64_t operator()(const Row& row) const {
+    std::uint64_t h = static_cast<std::uint64_t>(row.status);
+    for (std::string_view f : row.fields)
+      h = (h ^ reinterpret_cast<std::uintptr_t>(f.data())) * kGolden;
+    return h;
+  }
+};
+
+// A block in four bytes: the value of seven ASCII digits (what every
+// eleven-digit number has), else kOtherBlock plus the index of its text
+// among the call's other blocks.
+constexpr std::uint32_t kOtherBlock = 0x80000000u;
+
+struct OtherBlock {
+  std::array<char, 32> text;
+  std::uint8_t size;
+};
+
+std::uint32_t BlockCode(const zorvane::Record& r, std::vector<OtherBlock>* others) {
+  const std::string_view block = r.block();
+  if (block.size() == 7) {
+    std::uint32_t value = 0;
+    bool digits = true;
+    for (char c : block) {
+      digits = digits && c >= '0' && c <= '9';
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (digits) return value;
+  }
+  others->push_back({r.block_text, r.block_size});
+  return kOtherBlock | static_cast<std::uint32_t>(others->size() - 1);
+}
+
+PyObject* BlockStr(std::uint32_t code, const std::vector<OtherBlock>& others) {
+  if (code & kOtherBlock) {
+    const OtherBlock& other = others[code & ~kOtherBlock];
+    return PyUnicode_DecodeUTF8(other.text.data(), other.size, "replace");
+  }
+  PyObject* str = PyUnicode_New(7, 127);
+  if (str == nullptr) return nullptr;
+  Py_UCS1* digits = PyUnicode_1BYTE_DATA(str);
+  for (int i = 6; i >= 0; --i, code /= 10) digits[i] = static_cast<Py_UCS1>('0' + code % 10);
+  return str;
+}
+
+// A record as the numbers of its row and its block.
+struct Answer {
+  std::uint32_t row;
+  std::uint32_t block;
+};
+
+// What the lookups leave for the columns.
+struct Lookups {
+  std::vector<Answer> answers;
+  DenseIds<Row, RowHash> rows;
+  BlockIds blocks;
+  std::vector<OtherBlock> others;
+};
+
+// Below this many texts the lookups take less time than handing the GIL to
+// another thread and waiting to get it back.
+constexpr std::size_t kReleaseGilFrom = 256;
+
+Lookups LookUp(const zorvane::Database& db, const std::vector<std::string_view>& texts,
+               const zorvane::LookupOptions& options) {
+  const std::size_t n = texts.size();
+  Lookups lookups{std::vector<Answer>(n), {}, BlockIds(n), {}};
+  std::optional<py::gil_scoped_release> released;
+  if (n >= kReleaseGilFrom) released.emplace();
+  for (std::size_t i = 0; i < n; ++i) {
+    const zorvane::Record r = db.Lookup(texts[i], options);
+    lookups.answers[i] = {lookups.rows.Add(Row(r)),
+                          lookups.blocks.Add(BlockCode(r, &lookups.others))};
+  }
+  return lookups;
+}
+
+// The str objects of each row, borrowed from the cache and the statuses:
+// kColumns from status on, without block.
+std::vector<std::array<PyObject*, 7>> RowStrs(const std::vector<Row>& rows, StrCache& cache) {
+  std::vector<std::array<PyObject*, 7>> strs(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    strs[r][0] = StatusStr(rows[r].status);
+    for (std::size_t f = 0; f < rows[r].fields.size(); ++f) {
+      if ((strs[r][f + 1] = cache.Get(rows[r].fields[f])) == nullptr) {
+        throw py::error_already_set();
+      }
+    }
+  }
+  return strs;
+}
+
+std::vector<py::object> BlockStrs(const Lookups& lookups) {
+  const std::vector<std::uint32_t>& blocks = lookups.blocks.blocks();
+  std::vector<py::object> strs(blocks.size());
+  for (std::size_t b = 0; b < strs.size(); ++b) {
+    strs[b] = py::reinterpret_steal<py::object>(BlockStr(blocks[b], lookups.others));
+    if (!strs[b]) throw py::error_already_set();
+  }
+  return strs;
+}
+
+}  // namespace
+
+py::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts,
+                       const zorvane::LookupOptions& options) {
+  const std::size_t n = texts.utf8.size();
+  if (n >= kOtherBlock) throw py::value_error("lookup_many() takes fewer than 2**31 texts");
+  Lookups lookups = LookUp(db, texts.utf8, options);
+  // Scratch is given back as soon as it is done with (the views now, the
+  // block table once the block strs exist), so that the lists reuse its
+  // memory instead of taking as much again from the system: each page new
+  // to the process costs a trip into the kernel.
+  std::vector<std::string_view>().swap(texts.utf8);
+  const std::vector<std::array<PyObject*, 7>> row_strs = RowStrs(lookups.rows.keys(), cache);
+  const std::vector<py::object> block_strs = BlockStrs(lookups);
+  lookups.blocks = BlockIds(0);
+
+  // kColumns: input, status, block, then the six texts.
+  const auto size = static_cast<py::ssize_t>(n);
+  std::array<py::list, kColumns.size()> columns;
+  columns[0] = std::move(texts.objects);
+  for (std::size_t c = 1; c < columns.size(); ++c) {
+    columns[c] = py::reinterpret_steal<py::list>(PyList_New(size));
+    if (!columns[c]) throw py::error_already_set();
+  }
+  PyObject* const status = columns[1].ptr();
+  PyObject* const block = columns[2].ptr();
+  for (py::ssize_t i = 0; i < size; ++i) {
+    const Answer& answer = lookups.answers[static_cast<std::size_t>(i)];
+    const std::array<PyObject*, 7>& strs = row_strs[answer.row];
+    PyList_SET_ITEM(status, i, Py_NewRef(strs[0]));
+    PyList_SET_ITEM(block, i, Py_NewRef(block_strs[answer.block].ptr()));
+    for (std::size_t f = 1; f < strs.size(); ++f) {
+      PyList_SET_ITEM(columns[f + 2].ptr(), i, Py_NewRef(strs[f]));
+    }
+  }
+
+  py::dict result;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (PyDict_SetItem(result.ptr(), ColumnKey(c), columns[c].ptr()) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  return result;
+}
+
+}  // namespace zorvane_python

@@ -1,0 +1,20 @@
+// lookup_many's work after its texts are collected: the lookups, without the
+// GIL, into a compact form (eight bytes a text: the numbers of its distinct
+// row and block), then the columns, with it, in which equal texts are one
+// str object.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "python/src/str_cache.h"
+#include "python/src/texts.h"
+#include "zorvane/database.h"
+
+namespace zorvane_python {
+
+// A dict of nine equal-length lists, keyed by the names in kColumns; the
+// input column is texts.objects itself.
+pybind11::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts,
+                             const zorvane::LookupOptions& options);
+
+}  // namespace zorvane_python

@@ -1,0 +1,39 @@
+// zorvane.Database: an open zorvane::Database and the str objects of its
+// texts.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "python/src/str_cache.h"
+#include "zorvane/database.h"
+
+namespace zorvane_python {
+
+// A database that cannot be opened; zorvane.Error in Python.
+class OpenError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Database {
+ public:
+  // `path` as the file system has it; empty: zorvane::DefaultDatabasePath().
+  explicit Database(const std::string& path);
+
+  // A zorvane.Record; TypeError when `text` is not a str.
+  pybind11::object Lookup(pybind11::handle text, bool normalize);
+  // See LookupColumns.
+  pybind11::dict LookupMany(pybind11::handle texts, bool normalize);
+
+  const zorvane::Database& db() const { return *db_; }
+
+ private:
+  std::unique_ptr<zorvane::Database> db_;
+  StrCache cache_;  // keyed by where the texts of db_ lie
+};
+
+}  // namespace zorvane_python

@@ -1,0 +1,133 @@
+// The extension module zorvane._zorvane; the package zorvane re-exports it.
+// Signatures are written in the docstrings ("name(...)\n--\n\n"), which
+// Python reads as __text_signature__ for help() and inspect.
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <string>
+
+#include "python/src/database.h"
+#include "python/src/interned.h"
+#include "python/src/record_type.h"
+
+namespace py = pybind11;
+using zorvane_python::Database;
+
+namespace {
+
+constexpr char kModuleDoc[] =
+    "The lookup of Zorvane's window as a Python module: which carrier issued an\n"
+    "eleven-digit Chinese mobile number, and where the number belongs.";
+
+constexpr char kErrorDoc[] =
+    "A database that cannot be opened: a missing or damaged file, a wrong\n"
+    "password. The message names the file and the cause.";
+
+constexpr char kDatabaseDoc[] =
+    "An open location database. Its data is read once, when it opens; lookups\n"
+    "answer from memory and never touch the file. One Database may be used by\n"
+    "any number of threads at once.";
+
+constexpr char kInitDoc[] =
+    "__init__(self, path=None)\n--\n\n"
+    "Opens the database at path (str, bytes or os.PathLike). Without one:\n"
+    "$ZORVANE_DB when set, else the database installed with the library.\n"
+    "Raises zorvane.Error when it cannot be opened.";
+
+constexpr char kLookupDoc[] =
+    "lookup(self, text, /, *, normalize=False)\n--\n\n"
+    "Looks one text up and returns a zorvane.Record.\n\n"
+    "The text is judged exactly as Zorvane's window judges it pasted into its\n"
+    "number box. With normalize=True, pasted forms are accepted first: blanks,\n"
+    "dashes and dots between digits, full-width digits, and +86, 0086 or 86\n"
+    "before eleven digits. The place fields of the record are '' unless its\n"
+    "status is 'ok'. Raises TypeError when text is not a str.";
+
+constexpr char kLookupManyDoc[] =
+    "lookup_many(self, texts, /, *, normalize=False)\n--\n\n"
+    "Looks up many texts at once and returns their records as columns: a dict\n"
+    "of nine lists of str of equal length, keyed 'input', 'status', 'block',\n"
+    "'carrier', 'area', 'province', 'city', 'zip' and 'area_code' (the fields of\n"
+    "zorvane.Record), ready for pandas.DataFrame. The place columns hold ''\n"
+    "unless the status is 'ok'.\n\n"
+    "texts is any iterable of str, or a one-dimensional NumPy array (or what\n"
+    "NumPy turns into one, such as a pandas Series): integers are looked up as\n"
+    "their decimal text, a bytes array as UTF-8. The input column holds the\n"
+    "caller's own str objects, or the texts made from an array.\n\n"
+    "The GIL is released while the numbers are looked up, so other threads run\n"
+    "meanwhile. Raises TypeError for an item that is not a str (naming its\n"
+    "index), for a single str, and for an array of another kind.";
+
+// The path as Python shows file names: bytes that are not UTF-8 escaped as
+// os.fsdecode does.
+py::str PathStr(const Database& database) {
+  const std::string& path = database.db().path();
+  PyObject* str =
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+  if (str == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(str);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_zorvane, m) {
+  py::options options;
+  options.disable_function_signatures();
+
+  if (!zorvane_python::InternNames() || zorvane_python::RecordType() == nullptr) {
+    throw py::error_already_set();
+  }
+  m.doc() = kModuleDoc;
+  m.attr("__version__") = std::string(zorvane::Version());
+  m.attr("Record") = py::handle(reinterpret_cast<PyObject*>(zorvane_python::RecordType()));
+
+  static PyObject* const error =
+      PyErr_NewExceptionWithDoc("zorvane.Error", kErrorDoc, PyExc_Exception, nullptr);
+  if (error == nullptr) throw py::error_already_set();
+  m.attr("Error") = py::handle(error);
+  // By value: pybind11's translator type takes the exception so.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) std::rethrow_exception(thrown);
+    } catch (const zorvane_python::OpenError& e) {
+      PyErr_SetString(error, e.what());
+    }
+  });
+
+  py::class_<Database> database(m, "Database", kDatabaseDoc);
+  database.attr("__module__") = "zorvane";
+  database
+      .def(py::init([](const py::object& path) {
+             if (path.is_none()) return std::make_unique<Database>("");
+             const py::bytes encoded = py::module_::import("os").attr("fsencode")(path);
+             return std::make_unique<Database>(encoded.cast<std::string>());
+           }),
+           py::arg("path") = py::none(), kInitDoc)
+      .def("lookup", &Database::Lookup, py::arg("text"), py::pos_only(), py::kw_only(),
+           py::arg("normalize") = false, kLookupDoc)
+      .def("lookup_many", &Database::LookupMany, py::arg("texts"), py::pos_only(), py::kw_only(),
+           py::arg("normalize") = false, kLookupManyDoc)
+      .def_property_readonly(
+          "path", [](const Database& self) { return PathStr(self); },
+          "The file that was opened (str).")
+      .def_property_readonly(
+          "data_version",
+          [](const Database& self) { return py::str(std::string(self.db().data_version())); },
+          "The version of the data, such as '2025-02-01' (str).")
+      .def_property_readonly(
+          "row_count", [](const Database& self) { return self.db().row_count(); },
+          "How many number blocks the database holds (int).")
+      .def_property_readonly(
+          "notice", [](const Database& self) { return self.db().notice(); },
+          "'' when the answers come from the file's lookup image; otherwise why\n"
+          "the table was read instead (str).")
+      .def(
+          "__repr__",
+          [](const Database& self) {
+            return "<zorvane.Database " + py::repr(PathStr(self)).cast<std::string>() +
+                   ", data_version " + std::string(self.db().data_version()) + ", " +
+                   std::to_string(self.db().row_count()) + " rows>";
+          },
+          "__repr__(self, /)\n--\n\nThe path, the data version and the row count.");
+}
