@@ -3,8 +3,9 @@
 # our code; any finding fails the run. Run by ./test.sh --lint, which
 # installs clang-tidy, cppcheck and clang first.
 #
-# Checked: every source of app/, base/, platform/, lookup/, dbfile/, tools/,
-# python/, tests/, bench/ and fuzz/, with the flags of its build (configured,
+# Checked: every source of app/, base/, platform/, lookup/, libzorvane/,
+# dbfile/, tools/, python/, tests/, bench/ and fuzz/, with the flags of its
+# build (configured,
 # not built, in build-lint/ and, for the fuzz targets' clang build,
 # build-lint/fuzz/).
 # Not checked: generated sources (the icon resource).
@@ -17,7 +18,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 lint="$ZORVANE_ROOT/build-lint"
-folders=(app base platform lookup dbfile tools python tests bench fuzz)
+folders=(app base platform lookup libzorvane dbfile tools python tests bench fuzz)
 
 cmake -S "$ZORVANE_ROOT" -B "$lint" -G Ninja -DZORVANE_BUILD_TESTS=ON -DZORVANE_BUILD_BENCH=ON -DZORVANE_WERROR=ON \
   >/dev/null
