@@ -5,9 +5,8 @@
 #
 # Checked: every source of app/, base/, platform/, lookup/, libzorvane/,
 # dbfile/, tools/, python/, tests/, bench/ and fuzz/, with the flags of its
-# build (configured,
-# not built, in build-lint/ and, for the fuzz targets' clang build,
-# build-lint/fuzz/).
+# build (configured, not built, in build-lint/ and, for the fuzz targets'
+# clang build, build-lint/fuzz/).
 # Not checked: generated sources (the icon resource).
 #
 # cppcheck 2.10 stops at identifiers outside ASCII, which this code has many
