@@ -7,7 +7,8 @@
 # dbfile/, tools/, python/, tests/, bench/ and fuzz/, with the flags of its
 # build (configured, not built, in build-lint/ and, for the fuzz targets'
 # clang build, build-lint/fuzz/).
-# Not checked: generated sources (the icon resource).
+# Not checked: generated sources (the icon resource), and the examples of
+# libzorvane/examples/, which the install test builds as a user would.
 #
 # cppcheck 2.10 stops at identifiers outside ASCII, which this code has many
 # of (号段, 执行查询), so it reads a copy of the sources in which every
@@ -27,7 +28,9 @@ CC=clang CXX=clang++ cmake -S "$ZORVANE_ROOT" -B "$lint/fuzz" -G Ninja -DZORVANE
   "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" >/dev/null
 
 cd "$ZORVANE_ROOT"
-mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' | sort)
+# The examples are a user's programs, built by the tests against an
+# installation, not by this build.
+mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -not -path '*/examples/*' | sort)
 fuzz_sources=()
 main_sources=()
 for f in "${sources[@]}"; do

@@ -30,12 +30,14 @@ TEST(LibraryThreads, ManyThreadsOnOneHandleGetTheAnswersOfOne) {
     texts.push_back(std::move(number));
   }
   std::vector<zorvane::Record> expected;
+  expected.reserve(texts.size());
   for (const std::string& text : texts) expected.push_back(db->Lookup(text, {.normalize = true}));
 
   constexpr int kThreads = 8;
   constexpr int kRounds = 20;
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   // And the C API, on one handle of its own.
   std::unique_ptr<zorvane_db, void (*)(zorvane_db*)> c_handle(
       zorvane_open(zorvane_test::kBuiltDatabase.c_str(), nullptr), zorvane_close);
