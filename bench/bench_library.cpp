@@ -23,10 +23,9 @@ struct Fixture {
   // lookup meets the block table where the previous one did not.
   std::vector<std::string> numbers;
 
-  Fixture() {
-    std::string error;
-    db = zorvane::Database::Open(kDatabase, &error);
-    c_db = zorvane_open(kDatabase.c_str(), nullptr);
+  Fixture()
+      : db(zorvane::Database::Open(kDatabase, nullptr)),
+        c_db(zorvane_open(kDatabase.c_str(), nullptr)) {
     if (!db || c_db == nullptr) return;
     std::mt19937 random(20250201);
     while (numbers.size() < (1u << 20)) {

@@ -28,7 +28,8 @@ class PlaceTable {
 
   // Place 0, and any place the image does not have, gives six empty texts.
   const PlaceFields& operator[](std::uint16_t place) const {
-    return place < fields_.size() ? fields_[place] : kNone;
+    if (place < fields_.size()) return fields_[place];
+    return kNone;
   }
 
  private:
