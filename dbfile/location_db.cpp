@@ -111,7 +111,7 @@ Db OpenLocationDb(const std::filesystem::path& path, std::string_view password,
   switch (admission.outcome) {
     case ado::Admission::kAdmitted:
       return db;
-    case ado::Admission::kBadPassword:
+    case ado::Admission::kWrongPassword:
       *error = "the password does not open " + path.string();
       return nullptr;
     case ado::Admission::kUnreadable:

@@ -35,7 +35,7 @@ Status AdmissionFailure(const Admission& admission, const DatabaseFile& file) {
   switch (admission.outcome) {
     case Admission::kAdmitted:
       return Status::Ok();
-    case Admission::kBadPassword:
+    case Admission::kWrongPassword:
       return Status::Fail(kBadPassword);
     case Admission::kUnreadable:
       return Status::Fail(Concat(

@@ -112,7 +112,7 @@ Admission AdmitDatabase(sqlite3* db, std::string_view password) {
     return admission;
   }
   admission.outcome =
-      CheckPassword(stored, password) ? Admission::kAdmitted : Admission::kBadPassword;
+      CheckPassword(stored, password) ? Admission::kAdmitted : Admission::kWrongPassword;
   return admission;
 }
 

@@ -59,7 +59,7 @@ bool CheckPassword(const PasswordVerifier& stored, std::string_view password);
 // opens. The one rule for every reader of the file, the provider's
 // connection and the database tool alike.
 struct Admission {
-  enum Outcome { kAdmitted, kNotOurs, kBadPassword, kUnreadable };
+  enum Outcome { kAdmitted, kNotOurs, kWrongPassword, kUnreadable };
   Outcome outcome = kNotOurs;
   std::string reason;  // English, for the tool: why not ours, or SQLite's message
 };
