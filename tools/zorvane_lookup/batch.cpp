@@ -22,6 +22,7 @@
 #include "platform/ado/provider_file.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_lines.h"
+#include "tools/zorvane_lookup/batch_relay.h"
 #include "tools/zorvane_lookup/default_database.h"
 
 namespace {
@@ -220,14 +221,14 @@ double Now() {
 }
 
 // The progress bar on standard error. It is asked after every piece of
-// input (a few megabytes), and redraws at most five times a second.
+// input, and redraws at most five times a second, and once all is read.
 class Progress {
  public:
   explicit Progress(std::int64_t total_bytes) : total_(total_bytes), start_(Now()) {}
 
   void Tick(std::uint64_t rows, std::int64_t bytes_done) {
     const double now = Now();
-    if (now - last_ < 0.2) return;
+    if (now - last_ < 0.2 && bytes_done < total_) return;
     last_ = now;
     const double elapsed = now - start_;
     const double rate = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
@@ -297,7 +298,8 @@ int RunBatch(int argc, char** argv) {
   std::int64_t total_bytes = 0;
   for (const std::string& name : options.inputs) {
     std::string error;
-    std::unique_ptr<Input> input = Input::Open(name, &error);
+    std::unique_ptr<Input> input =
+        Input::Open(name, /*skip_bom=*/options.encoding == Encoding::kUtf8, &error);
     if (!input) return Failure(error);
     total_bytes = input->size() < 0 || total_bytes < 0 ? -1 : total_bytes + input->size();
     inputs.push_back(std::move(input));
@@ -313,45 +315,22 @@ int RunBatch(int argc, char** argv) {
   const zorvane::LookupImage& image = zorvane::DatabaseInternals::Image(*database);
 
   const zorvane::RecordFormat format(options.format, image);
-  Output out(STDOUT_FILENO);
-  LineProcessor processor(image, format,
-                          LineOptions{.encoding = options.encoding, .normalize = options.normalize},
-                          &out);
   std::optional<Progress> progress;
   // Records on the same terminal would be torn apart by the redrawn bar.
   if (!options.quiet && total_bytes >= 0 && ::isatty(STDERR_FILENO) && !::isatty(STDOUT_FILENO)) {
     progress.emplace(total_bytes);
   }
 
-  auto write_failed = [&] {
-    if (progress) progress->Finish();
-    return Failure("cannot write the output: " + out.error());
-  };
-  if (!out.Append(format.header())) return write_failed();
-  std::int64_t bytes_done = 0;
-  for (const std::unique_ptr<Input>& input : inputs) {
-    std::string_view piece;
-    bool first = true;
-    while (input->Next(&piece)) {
-      if (first && options.encoding == Encoding::kUtf8 && piece.starts_with("\xEF\xBB\xBF")) {
-        piece.remove_prefix(3);
-      }
-      first = false;
-      if (!processor.Process(piece)) return write_failed();
-      if (progress) progress->Tick(processor.records(), bytes_done + input->consumed());
-    }
-    if (!input->error().empty()) {
-      if (progress) progress->Finish();
-      // The records before the failure are whole; keep them.
-      const bool flushed = out.Flush();
-      Failure("cannot read " + input->name() + ": " + input->error());
-      if (!flushed) Failure("cannot write the output: " + out.error());
-      return 1;
-    }
-    bytes_done += input->consumed();
-  }
-  if (!out.Flush()) return write_failed();
+  Relay relay(std::move(inputs), STDOUT_FILENO, image, format,
+              LineOptions{.encoding = options.encoding, .normalize = options.normalize});
+  const bool done = relay.Run([&](std::uint64_t records, std::int64_t bytes) {
+    if (progress) progress->Tick(records, bytes);
+  });
   if (progress) progress->Finish();
-  if (options.summary) PrintSummary(processor, image);
+  // A read error keeps the records before it; writing those may fail too.
+  if (!relay.read_error().empty()) Failure(relay.read_error());
+  if (!relay.write_error().empty()) Failure("cannot write the output: " + relay.write_error());
+  if (!done) return 1;
+  if (options.summary) PrintSummary(relay.counts(), image);
   return 0;
 }

@@ -9,11 +9,39 @@
 #include <cstring>
 
 namespace batch {
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
 
 // ---- Output ----
 
 Output::Output(int fd, std::size_t capacity)
     : fd_(fd), buffer_(new char[capacity]), capacity_(capacity) {}
+
+void Output::BeginPiece(Turns* turns, std::uint64_t ticket) {
+  turns_ = turns;
+  ticket_ = ticket;
+  in_turn_ = false;
+}
+
+bool Output::EndPiece() {
+  // The turn passes even without records, or the next piece would wait.
+  const bool written = AwaitTurn() && Flush();
+  if (written) turns_->Pass();
+  turns_ = nullptr;
+  return written;
+}
+
+bool Output::AwaitTurn() {
+  if (turns_ == nullptr || in_turn_) return true;
+  in_turn_ = turns_->Await(ticket_);
+  if (!in_turn_) broken_ = true;
+  return in_turn_;
+}
 
 char* Output::ReserveSlow(std::size_t n) {
   if (!Flush()) return nullptr;
@@ -34,7 +62,9 @@ bool Output::Append(std::string_view text) {
 }
 
 bool Output::Flush() {
-  if (failed()) return false;
+  if (broken_) return false;
+  if (used_ == 0) return true;
+  if (!AwaitTurn()) return false;
   const char* data = buffer_.get();
   std::size_t left = used_;
   while (left > 0) {
@@ -42,6 +72,7 @@ bool Output::Flush() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error_ = n < 0 ? std::strerror(errno) : "nothing could be written";
+      broken_ = true;
       // Cut off what this flush wrote, so a regular file ends with a whole
       // record; a pipe or terminal cannot be taken back (nor, when closed,
       // read any more).
@@ -64,90 +95,103 @@ bool Output::Flush() {
 
 // ---- Input ----
 
-namespace {
-
-std::string Reason(int error) { return std::strerror(error); }
-
-}  // namespace
-
-Input::Input(std::string name, int fd, bool owned, std::int64_t size)
-    : name_(std::move(name)), fd_(fd), owned_(owned), size_(size), buffer_(new char[kBuffer]) {}
+Input::Input(std::string name, int fd, bool owned, std::int64_t size, bool skip_bom)
+    : name_(std::move(name)), fd_(fd), owned_(owned), size_(size), skip_bom_(skip_bom) {
+  carry_.reserve(kMaxLineBytes + 1);
+}
 
 Input::~Input() {
   if (owned_) ::close(fd_);
 }
 
-bool Input::Fill() {
+bool Input::Read(char* buffer, std::size_t capacity, std::size_t* filled) {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.get() + filled_, kBuffer - filled_);
+    const ssize_t n = ::read(fd_, buffer + *filled, capacity - *filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error_ = Reason(errno);
       return false;
     }
-    if (n == 0) eof_ = true;
-    filled_ += static_cast<std::size_t>(n);
     consumed_ += n;
+    if (n == 0) {
+      eof_ = true;
+      skipping_ = false;
+      return true;
+    }
+    auto got = static_cast<std::size_t>(n);
+    if (skipping_) {
+      // The newline that ends the cut line was handed out with its start.
+      char* const start = buffer + *filled;
+      const void* nl = std::memchr(start, '\n', got);
+      if (nl == nullptr) continue;
+      const std::size_t rest = static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1;
+      std::memmove(start, start + rest, got - rest);
+      got -= rest;
+      skipping_ = false;
+      if (got == 0) continue;
+    }
+    *filled += got;
     return true;
   }
 }
 
-bool Input::SkipRestOfLine() {
-  for (;;) {
-    if (const void* nl = std::memchr(buffer_.get() + start_, '\n', filled_ - start_)) {
-      start_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.get());
-      skipping_ = false;
-      return true;
-    }
-    start_ = filled_ = 0;
-    if (eof_) {
-      skipping_ = false;
-      return true;
-    }
-    if (!Fill()) return false;
+void Input::Carry(std::string_view start) {
+  if (start.size() <= kMaxLineBytes) {
+    carry_.assign(start);
+    return;
   }
+  // Already longer than any line the batch keeps: its start, ended by a
+  // newline of its own, and the rest of it is read past.
+  carry_.assign(start.substr(0, kMaxLineBytes));
+  carry_ += '\n';
+  skipping_ = true;
 }
 
-bool Input::Next(std::string_view* piece) {
-  // What followed the last newline of the previous piece holds no newline;
-  // what follows a cut line may hold many.
-  const bool after_cut = skipping_;
-  if (skipping_) {
-    // The newline that ends the cut line was handed out with its first part.
-    if (!SkipRestOfLine()) return false;
-    if (start_ < filled_) ++start_;
-  }
-  std::memmove(buffer_.get(), buffer_.get() + start_, filled_ - start_);
-  filled_ -= start_;
-  start_ = 0;
-  std::size_t scanned = after_cut ? 0 : filled_;  // bytes known to hold no newline
+bool Input::Next(char* buffer, std::size_t capacity, std::string_view* piece) {
+  std::size_t filled = carry_.size();
+  std::memcpy(buffer, carry_.data(), filled);
+  carry_.clear();
+  std::size_t scanned = 0;  // bytes known to hold no newline
+  std::size_t end = 0;      // the piece's end
   for (;;) {
-    if (const void* nl = ::memrchr(buffer_.get() + scanned, '\n', filled_ - scanned)) {
-      return Hand(static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.get()) + 1,
-                  piece);
+    // The mark is known to be there, or not, once three bytes are in or one
+    // that differs from it; until then no newline can have come either.
+    const std::string_view head(buffer, filled);
+    if (skip_bom_ &&
+        (filled >= kByteOrderMark.size() || eof_ || !kByteOrderMark.starts_with(head))) {
+      if (head.starts_with(kByteOrderMark)) {
+        filled -= kByteOrderMark.size();
+        std::memmove(buffer, buffer + kByteOrderMark.size(), filled);
+        scanned = 0;
+      }
+      skip_bom_ = false;
     }
-    scanned = filled_;
-    if (filled_ > kMaxLineBytes) {
-      // One line, longer than any the batch keeps: hand out its start,
-      // ended by a newline in place of its next byte, and read past the rest.
-      buffer_[kMaxLineBytes] = '\n';
+    if (const void* nl = ::memrchr(buffer + scanned, '\n', filled - scanned)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer) + 1;
+      Carry(std::string_view(buffer + end, filled - end));
+      break;
+    }
+    scanned = filled;
+    if (filled > kMaxLineBytes) {
+      // One line, longer than any the batch keeps: its start, ended by a
+      // newline in place of its next byte, and the rest of it is read past.
+      buffer[kMaxLineBytes] = '\n';
+      end = kMaxLineBytes + 1;
       skipping_ = true;
-      *piece = std::string_view(buffer_.get(), kMaxLineBytes + 1);
-      start_ = kMaxLineBytes + 1;
-      return true;
+      break;
     }
-    if (eof_) return filled_ > 0 && Hand(filled_, piece);
-    if (!Fill()) return false;
+    if (eof_) {
+      if (filled == 0) return false;
+      end = filled;
+      break;
+    }
+    if (!Read(buffer, capacity, &filled)) return false;
   }
-}
-
-bool Input::Hand(std::size_t end, std::string_view* piece) {
-  *piece = std::string_view(buffer_.get(), end);
-  start_ = end;
+  *piece = std::string_view(buffer, end);
   return true;
 }
 
-std::unique_ptr<Input> Input::Open(const std::string& name, std::string* error) {
+std::unique_ptr<Input> Input::Open(const std::string& name, bool skip_bom, std::string* error) {
   const bool standard = name == "-";
   const std::string shown = standard ? "standard input" : name;
   int fd = STDIN_FILENO;
@@ -173,7 +217,7 @@ std::unique_ptr<Input> Input::Open(const std::string& name, std::string* error) 
     if (start >= 0 && start <= st.st_size) known_size = st.st_size - start;
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  return std::unique_ptr<Input>(new Input(shown, fd, !standard, known_size));
+  return std::unique_ptr<Input>(new Input(shown, fd, !standard, known_size, skip_bom));
 }
 
 }  // namespace batch

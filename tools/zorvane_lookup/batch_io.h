@@ -1,9 +1,11 @@
 // Input and output of the batch lookup, built for millions of short lines.
 //
 // System calls and first touches of fresh memory pages cost more here than
-// the lookups, so input and output each go through one buffer, allocated
-// once and reused, read and written with plain read() and write() calls of a
-// few megabytes.
+// the lookups, so input and output go through buffers allocated once and
+// reused, read and written with plain read() and write() calls of a few
+// hundred kilobytes. An input is read into the buffer of the thread that
+// looks the piece up, and that thread writes the records from its own
+// buffer: no byte is copied between threads.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "libzorvane/records.h"
+#include "tools/zorvane_lookup/batch_turns.h"
 
 namespace batch {
 
@@ -22,15 +25,23 @@ namespace batch {
 class Output {
  public:
   // Each write() has a cost of its own besides the bytes it moves, so the
-  // buffer is large enough that the calls are few.
-  static constexpr std::size_t kDefaultCapacity = 1 << 20;
+  // buffer is large enough that the calls are few; and small enough that
+  // its records are still in the core's own cache when written.
+  static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
 
   explicit Output(int fd, std::size_t capacity = kDefaultCapacity);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
+  // The records from here to EndPiece are those of the piece of input with
+  // this ticket: every write of them waits for its turn.
+  void BeginPiece(Turns* turns, std::uint64_t ticket);
+  // Writes the rest of the piece's records in its turn and passes the turn
+  // on. False on a write error, or when the turns stopped.
+  bool EndPiece();
+
   // Room for one record of at most n bytes, plus zorvane::kSlack bytes of scratch
-  // after it; null once a write has failed.
+  // after it; null once a write has failed or the turns stopped.
   char* Reserve(std::size_t n) {
     if (capacity_ - used_ >= n + zorvane::kSlack) return buffer_.get() + used_;
     return ReserveSlow(n);
@@ -39,21 +50,26 @@ class Output {
   void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
   bool Append(std::string_view text);
-  // Writes every buffered record. False on a write error.
+  // Writes every buffered record (inside a piece, in its turn). False on a
+  // write error, or when the turns stopped.
   bool Flush();
 
-  bool failed() const { return !error_.empty(); }
-  // Why the output failed, e.g. "No space left on device".
+  // Why a write failed, e.g. "No space left on device"; empty when none did.
   const std::string& error() const { return error_; }
 
  private:
   char* ReserveSlow(std::size_t n);
+  bool AwaitTurn();
 
   int fd_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;
+  bool broken_ = false;  // a write failed or the turns stopped: nothing more goes out
   std::string error_;
+  Turns* turns_ = nullptr;
+  std::uint64_t ticket_ = 0;
+  bool in_turn_ = false;
 };
 
 // The longest line the batch keeps: a longer line is judged and shown by
@@ -63,16 +79,19 @@ class Output {
 // line without end could take.
 inline constexpr std::size_t kMaxLineBytes = 1024;
 
-// One input: a file, or standard input for "-", read through one buffer of
-// fixed size, so that memory stays the same however large the input or long
-// its lines.
+// One input: a file, or standard input for "-", read piece by piece into
+// buffers its reader gives, so that memory stays the same however large the
+// input or long its lines.
 class Input {
  public:
-  static constexpr std::size_t kBuffer = std::size_t{4} << 20;
+  // The least room a piece's buffer needs: a line cut to kMaxLineBytes and
+  // its newline, carried over from the previous piece, and as much to read.
+  static constexpr std::size_t kMinBuffer = 2 * (kMaxLineBytes + 1);
 
   // The file is opened at once; on failure returns null with a one-line
-  // reason in *error.
-  static std::unique_ptr<Input> Open(const std::string& name, std::string* error);
+  // reason in *error. With skip_bom, a UTF-8 byte-order mark at its start is
+  // not part of its first line.
+  static std::unique_ptr<Input> Open(const std::string& name, bool skip_bom, std::string* error);
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -84,22 +103,24 @@ class Input {
   // Bytes read so far.
   std::int64_t consumed() const { return consumed_; }
 
-  // The next piece of whole lines; only the input's last line can come
-  // without its newline. A line longer than kMaxLineBytes whose end is not
-  // in the buffer yet comes cut to its first kMaxLineBytes bytes, ended by a
-  // newline of its own, and the rest of it is read past (the line processor
-  // cuts every longer line so). A piece stays valid until the next call.
-  // False at the end, and on a read error (then error() says why).
-  bool Next(std::string_view* piece);
+  // Reads the next piece of whole lines into buffer (capacity >= kMinBuffer
+  // bytes); only the input's last line can come without its newline. A line
+  // longer than kMaxLineBytes whose end is not in the buffer comes cut to
+  // its first kMaxLineBytes bytes, ended by a newline of its own, and the
+  // rest of it is read past (the line processor cuts every longer line so).
+  // The start of a line that the buffer could not complete is kept for the
+  // next piece. False at the end, and on a read error (then error() says
+  // why).
+  bool Next(char* buffer, std::size_t capacity, std::string_view* piece);
   const std::string& error() const { return error_; }
 
  private:
-  Input(std::string name, int fd, bool owned, std::int64_t size);
-  bool Hand(std::size_t end, std::string_view* piece);
-  // Reads more after the filled bytes; false on a read error.
-  bool Fill();
-  // Reads past the rest of a cut line, up to and without its newline.
-  bool SkipRestOfLine();
+  Input(std::string name, int fd, bool owned, std::int64_t size, bool skip_bom);
+  // Reads more into buffer after its filled bytes, past the rest of a cut
+  // line; false on a read error.
+  bool Read(char* buffer, std::size_t capacity, std::size_t* filled);
+  // Keeps the start of the next line, which the piece did not complete.
+  void Carry(std::string_view start);
 
   std::string name_;
   int fd_;
@@ -107,11 +128,10 @@ class Input {
   std::int64_t size_;
   std::int64_t consumed_ = 0;
   std::string error_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t start_ = 0;   // where the bytes not yet handed out begin
-  std::size_t filled_ = 0;  // bytes in the buffer
+  std::string carry_;
+  bool skip_bom_;  // the first bytes may still turn out to be a byte-order mark
   bool eof_ = false;
-  bool skipping_ = false;  // the last piece ended with a cut line
+  bool skipping_ = false;  // the rest of a cut line comes next
 };
 
 }  // namespace batch

@@ -162,6 +162,12 @@ std::uint64_t LineProcessor::count(zorvane::Status status) const {
   return 0;
 }
 
+void LineProcessor::AddCounts(const LineProcessor& other) {
+  for (std::size_t p = 0; p < place_counts_.size(); ++p) place_counts_[p] += other.place_counts_[p];
+  rejected_[0] += other.rejected_[0];
+  rejected_[1] += other.rejected_[1];
+}
+
 std::uint64_t LineProcessor::records() const {
   return std::accumulate(place_counts_.begin(), place_counts_.end(), std::uint64_t{0}) +
          rejected_[0] + rejected_[1];

@@ -38,6 +38,9 @@ class LineProcessor {
   std::uint64_t count(zorvane::Status status) const;
   // Records per place: [0] the not_found ones, [p] the ok ones of place p.
   const std::vector<std::uint64_t>& place_counts() const { return place_counts_; }
+  // Adds the counts of another processor of the same image (another
+  // thread's share of the run).
+  void AddCounts(const LineProcessor& other);
 
  private:
   bool ProcessLine(std::string_view line);
