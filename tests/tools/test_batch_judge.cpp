@@ -94,7 +94,9 @@ std::string RandomLines(std::mt19937_64& random, int count) {
                                                    "\x80",
                                                    "\xE4\xB8",
                                                    "8613800138000",
-                                                   "13800138000"};
+                                                   "13800138000",
+                                                   "13800168000",
+                                                   "13800178000"};
   std::string text;
   for (int i = 0; i < count; ++i) {
     std::string line;
@@ -126,11 +128,16 @@ std::string RandomLines(std::mt19937_64& random, int count) {
   return text;
 }
 
+// Places whose records differ in length, so that every way the loop copies a
+// record's end is taken.
 TEST(BatchFastPath, TheLoopWritesTheSameRecordsWithAndWithoutIt) {
-  const auto image =
-      batch_test::MakeImage({{"北京", "中国移动", "北京", "北京", "100000", "010"},
-                             {"广东 广州", "中国联通", "广东", "广州", "510000", "020"}},
-                            {{1380013, 1}, {1380014, 2}, {1380015, 1}, {1861234, 2}});
+  const auto image = batch_test::MakeImage(
+      {{"北京", "中国移动", "北京", "北京", "100000", "010"},
+       {"广东 广州", "中国联通", "广东", "广州", "510000", "020"},
+       {"广东 汕头", "中国移动", "广东", "汕头", "515000", "0754"},
+       {"新疆 伊犁哈萨克自治州", "中国电信(虚拟运营商)", "新疆", "伊犁哈萨克自治州", "835000",
+        "0999"}},
+      {{1380013, 1}, {1380014, 2}, {1380015, 1}, {1380016, 3}, {1380017, 4}, {1861234, 2}});
   std::mt19937_64 random(11);
   for (int round = 0; round < 20; ++round) {
     const std::string input = RandomLines(random, 5000);

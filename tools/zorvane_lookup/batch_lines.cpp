@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t kDigits = 11;
 constexpr std::size_t kBlockDigits = 7;
 constexpr std::size_t kRun = 32;
+// Readable bytes after every rest, so that a rest of up to this many bytes
+// is copied as a block of this many, in a few fixed moves.
+constexpr std::size_t kRestSlack = 128;
 
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
@@ -26,14 +29,31 @@ LineProcessor::LineProcessor(const zorvane::LookupImage& image, const zorvane::R
       options_(options),
       out_(out),
       fast_record_size_(kDigits + kBlockDigits + format.max_pieces_size()),
-      place_counts_(image.place_count() + 1u, 0) {}
+      place_counts_(image.place_count() + 1u, 0) {
+  BuildRests();
+}
+
+void LineProcessor::BuildRests() {
+  std::vector<std::size_t> offsets;
+  for (std::uint32_t p = 0; p <= image_.place_count(); ++p) {
+    const zorvane::Piece mid =
+        format_.mid(p != 0 ? zorvane::Status::kOk : zorvane::Status::kNotFound);
+    const zorvane::Piece& tail = format_.tail(static_cast<std::uint16_t>(p));
+    offsets.push_back(rest_arena_.size());
+    rest_arena_.append(mid.data, mid.size);
+    rest_arena_.append(kBlockDigits, '0');
+    rest_arena_.append(tail.data, tail.size);
+    rests_.push_back({nullptr, static_cast<std::uint32_t>(rest_arena_.size() - offsets.back()),
+                      static_cast<std::uint32_t>(mid.size)});
+  }
+  rest_arena_.append(kRestSlack, '\0');
+  for (std::size_t p = 0; p < rests_.size(); ++p) rests_[p].data = rest_arena_.data() + offsets[p];
+}
 
 bool LineProcessor::Process(std::string_view piece) {
   const char* p = piece.data();
   const char* const end = p + piece.size();
   const zorvane::Piece head = format_.head();
-  const zorvane::Piece ok = format_.mid(zorvane::Status::kOk);
-  const zorvane::Piece not_found = format_.mid(zorvane::Status::kNotFound);
   while (p < end) {
     // A run of common lines: eleven digits beginning with 1, then LF or
     // CR LF. Their places are looked up together, so that the misses in the
@@ -65,16 +85,29 @@ bool LineProcessor::Process(std::string_view piece) {
       // Locals, not members: every byte stored through o may alias a member,
       // which would be loaded again after each store.
       std::uint64_t* const counts = place_counts_.data();
-      const zorvane::Piece* const tails = &format_.tail(0);
+      const Rest* const rests = rests_.data();
       for (std::size_t i = 0; i < n; ++i) {
         ++counts[place[i]];
         if (head.size != 0) o = zorvane::PutPiece<16>(o, head);
-        std::memcpy(o, line[i], kDigits);
+        // Eleven bytes as two overlapping eight.
+        std::memcpy(o, line[i], 8);
+        std::memcpy(o + kDigits - 8, line[i] + kDigits - 8, 8);
         o += kDigits;
-        o = zorvane::PutPiece<32>(o, place[i] != 0 ? ok : not_found);
-        std::memcpy(o, line[i], 8);  // the eighth byte is overwritten next
-        o += kBlockDigits;
-        o = zorvane::PutPiece(o, tails[place[i]]);
+        const Rest rest = rests[place[i]];  // a copy: the stores below may alias it
+        // Fixed sizes, each past the rest by less than the record's slack.
+        if (rest.size <= zorvane::kSlack) {
+          std::memcpy(o, rest.data, zorvane::kSlack);
+        } else if (rest.size <= 80) {
+          std::memcpy(o, rest.data, 80);
+        } else if (rest.size <= kRestSlack) {
+          std::memcpy(o, rest.data, kRestSlack);
+        } else {
+          std::memcpy(o, rest.data, rest.size);
+        }
+        // Seven bytes as two overlapping four.
+        std::memcpy(o + rest.block_at, line[i], 4);
+        std::memcpy(o + rest.block_at + kBlockDigits - 4, line[i] + kBlockDigits - 4, 4);
+        o += rest.size;
       }
       out_->Commit(o);
       if (n == kRun) continue;

@@ -45,11 +45,24 @@ class LineProcessor {
  private:
   bool ProcessLine(std::string_view line);
 
+  // What follows a common line's input in its record, by place: the mid of
+  // its status, the block's seven digits (zeros here, the line's own in the
+  // record) and the tail. One copy instead of three, and the block's place
+  // comes with it.
+  struct Rest {
+    const char* data;
+    std::uint32_t size;
+    std::uint32_t block_at;
+  };
+  void BuildRests();
+
   const zorvane::LookupImage& image_;
   const zorvane::RecordFormat& format_;
   LineOptions options_;
   Output* out_;
   std::size_t fast_record_size_;
+  std::string rest_arena_;  // every rest, then kRestSlack bytes
+  std::vector<Rest> rests_;
   std::vector<std::uint64_t> place_counts_;
   std::uint64_t rejected_[2] = {0, 0};  // bad_length, bad_prefix
   // Reused for the lines that take the general path.
