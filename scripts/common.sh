@@ -5,12 +5,12 @@ ZORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages by purpose.
 PACKAGES_BUILD="g++ cmake ninja-build pkgconf libsqlite3-dev libssl-dev qt6-base-dev libgl-dev
-  librsvg2-bin fonts-wqy-microhei pybind11-dev python3-dev"
+  librsvg2-bin fonts-wqy-microhei pybind11-dev python3-dev libboost-dev"
 PACKAGES_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xdotool xclip
-  valgrind python3-numpy python3-pandas python3-dask"
+  valgrind python3 curl python3-numpy python3-pandas python3-dask"
 PACKAGES_FUZZ="clang libclang-rt-14-dev"
 PACKAGES_LINT="clang-tidy cppcheck clang-format"
-PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time python3-phonenumbers"
+PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time python3-phonenumbers wrk nginx-light curl"
 PACKAGES_SCREENSHOT="xvfb openbox xdotool x11-utils imagemagick"
 
 say() { printf '%s\n' "$*" >&2; }

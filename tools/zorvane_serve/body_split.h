@@ -1,0 +1,93 @@
+// The numbers of a POST body, taken from it piece by piece as the body
+// arrives, so that no body is ever held whole: numbers one per line
+// (text/plain) or a JSON array of strings (application/json).
+//
+// Each splitter hands every number to a callback as soon as its end has
+// come; a number whose end has not come yet is kept, cut to its first
+// kMaxNumberBytes bytes (the rest is read past), so a splitter's memory is
+// bounded whatever the body.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace serve {
+
+// The longest text judged and shown: the batch's longest line. The window
+// reads no more than a text's first 11 bytes, so the cut never changes a
+// verdict.
+inline constexpr std::size_t kMaxNumberBytes = 1024;
+
+using NumberSink = std::function<void(std::string_view number)>;
+
+// Lines, read as zorvane-lookup --batch reads them: a line's trailing CR is
+// not part of it; a line of nothing but blanks (space, tab, CR, VT, FF) is
+// no number and is skipped; a UTF-8 byte-order mark at the start of the body
+// is skipped; a line is cut to its first kMaxNumberBytes bytes.
+class LineSplitter {
+ public:
+  void Feed(std::string_view piece, const NumberSink& sink);
+  // The body has ended: its last line, when it has no newline.
+  void Finish(const NumberSink& sink);
+
+ private:
+  void FeedLines(std::string_view piece, const NumberSink& sink);
+  void EndLine(std::string_view line, const NumberSink& sink);
+
+  std::size_t bom_matched_ = 0;  // bytes of a byte-order mark seen at the start
+  bool bom_done_ = false;
+  // The start of a line whose newline has not come: at most
+  // kMaxNumberBytes + 1 bytes, enough to tell a trailing CR within the cut.
+  std::string partial_;
+};
+
+// A JSON array of strings (RFC 8259: whitespace around the tokens, every
+// escape, \u surrogate pairs joined). One number per string, an empty one
+// too, so that the answer's records line up with the array. A lone
+// surrogate becomes U+FFFD; bytes that are not UTF-8 are taken as they are
+// (the record shows them as U+FFFD, as the batch does). Anything else, a
+// control character inside a string, or text after the array is an error.
+class JsonArraySplitter {
+ public:
+  // False at the first error (error() says what and where); numbers before
+  // it have been handed on.
+  bool Feed(std::string_view piece, const NumberSink& sink);
+  // The body has ended; false when the array is not complete.
+  bool Finish();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  enum class State : std::uint8_t {
+    kBeforeArray,
+    kFirstOrEnd,  // after '['
+    kString,
+    kEscape,
+    kUnicode,
+    kAfterString,
+    kNext,  // after ','
+    kAfterArray,
+    kFailed,
+  };
+
+  bool Fail(std::string_view what);
+  void Put(std::string_view bytes);
+  void PutCode(char32_t code);
+  void FlushSurrogate();
+  void EndString(const NumberSink& sink);
+
+  State state_ = State::kBeforeArray;
+  std::uint64_t offset_ = 0;  // of the byte being read, in the body
+  std::size_t bom_matched_ = 0;
+  std::string string_;  // the string being read, cut to kMaxNumberBytes
+  char32_t unicode_ = 0;
+  int hex_digits_ = 0;
+  char32_t high_surrogate_ = 0;  // waiting for its low half
+  std::uint64_t strings_ = 0;
+  std::string error_;
+};
+
+}  // namespace serve

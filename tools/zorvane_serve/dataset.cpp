@@ -1,0 +1,27 @@
+#include "tools/zorvane_serve/dataset.h"
+
+#include "libzorvane/database_internals.h"
+
+namespace serve {
+
+std::shared_ptr<const Dataset> LoadDataset(const std::string& path, std::string* error) {
+  std::unique_ptr<zorvane::Database> database = zorvane::Database::Open(path, error);
+  if (!database) return nullptr;
+  // A file that opens but answers nothing (a table emptied by mistake)
+  // would turn every answer into not_found: the old data is better.
+  if (database->row_count() == 0) {
+    *error = "the database " + database->path() + " has no rows";
+    return nullptr;
+  }
+  auto data = std::make_shared<Dataset>();
+  const zorvane::LookupImage& image = zorvane::DatabaseInternals::Image(*database);
+  for (const zorvane::Format f :
+       {zorvane::Format::kTsv, zorvane::Format::kCsv, zorvane::Format::kJsonl}) {
+    data->formats[static_cast<std::size_t>(f)] = std::make_unique<zorvane::RecordFormat>(f, image);
+  }
+  data->database = std::move(database);
+  data->loaded_at = std::chrono::system_clock::now();
+  return data;
+}
+
+}  // namespace serve

@@ -1,0 +1,32 @@
+#include "tools/zorvane_serve/lookup_stream.h"
+
+namespace serve {
+
+LookupStream::LookupStream(const Dataset& data, BodyKind kind, zorvane::Format format,
+                           bool normalize)
+    : kind_(kind), writer_(data, format, normalize) {
+  sink_ = [this](std::string_view number) {
+    ++numbers_;
+    writer_.Write(number, out_);
+  };
+}
+
+bool LookupStream::Feed(std::string_view piece, OutBuffer* out) {
+  out_ = out;
+  if (kind_ == BodyKind::kLines) {
+    lines_.Feed(piece, sink_);
+    return true;
+  }
+  return json_.Feed(piece, sink_);
+}
+
+bool LookupStream::Finish(OutBuffer* out) {
+  out_ = out;
+  if (kind_ == BodyKind::kLines) {
+    lines_.Finish(sink_);
+    return true;
+  }
+  return json_.Finish();
+}
+
+}  // namespace serve

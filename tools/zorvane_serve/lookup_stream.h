@@ -1,0 +1,51 @@
+// A POST lookup: the body's numbers in, their records out, piece by piece.
+//
+// Memory stays bounded: a piece's records go to the caller's buffer, which
+// the caller sends on before it feeds the next piece; a splitter keeps at
+// most one unfinished number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tools/zorvane_serve/body_split.h"
+#include "tools/zorvane_serve/dataset.h"
+#include "tools/zorvane_serve/out_buffer.h"
+#include "tools/zorvane_serve/record_writer.h"
+
+namespace serve {
+
+enum class BodyKind : std::uint8_t { kLines, kJsonArray };
+
+class LookupStream {
+ public:
+  // The dataset must outlive the stream.
+  LookupStream(const Dataset& data, BodyKind kind, zorvane::Format format, bool normalize);
+
+  // The header line of tsv and csv (nothing for jsonl).
+  void Begin(OutBuffer* out) { out->Append(writer_.header()); }
+  // Writes the records of the numbers that the piece completes. False on an
+  // error in the body (error() says what).
+  bool Feed(std::string_view piece, OutBuffer* out);
+  // The body is complete: the records of what remains.
+  bool Finish(OutBuffer* out);
+
+  const std::string& error() const { return json_.error(); }
+  std::uint64_t numbers() const { return numbers_; }
+  const std::array<std::uint64_t, zorvane::kStatusCount>& counts() const {
+    return writer_.counts();
+  }
+
+ private:
+  BodyKind kind_;
+  RecordWriter writer_;
+  LineSplitter lines_;
+  JsonArraySplitter json_;
+  OutBuffer* out_ = nullptr;  // where the sink writes, during a call
+  NumberSink sink_;
+  std::uint64_t numbers_ = 0;
+};
+
+}  // namespace serve

@@ -1,0 +1,142 @@
+// zorvane-serve: the lookup as an HTTP service (see --help, options.cpp).
+//
+// One io_context, run by --threads threads, answers every connection; a
+// thread of its own loads the data at SIGHUP; SIGTERM and SIGINT stop the
+// service gracefully.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/zorvane_serve/dataset.h"
+#include "tools/zorvane_serve/logs.h"
+#include "tools/zorvane_serve/metrics.h"
+#include "tools/zorvane_serve/options.h"
+#include "tools/zorvane_serve/reloader.h"
+#include "tools/zorvane_serve/server.h"
+#include "zorvane/database.h"
+
+namespace {
+
+namespace net = boost::asio;
+
+// Each connection takes a descriptor: the soft limit (often 1024) is raised
+// to the hard one, and the cap lowered when even that is too small.
+std::size_t FitConnectionCap(std::size_t cap) {
+  constexpr rlim_t kSpare = 64;  // the listener, the logs, the database, the signals
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return cap;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= cap + kSpare) return cap;
+  const std::size_t fitted = limit.rlim_cur > 2 * kSpare ? limit.rlim_cur - kSpare : kSpare;
+  serve::LogEvent("the descriptor limit is " + std::to_string(limit.rlim_cur) + ": at most " +
+                  std::to_string(fitted) + " connections");
+  return fitted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  serve::Options options;
+  if (const std::optional<int> done = serve::ParseOptions(argc, argv, &options)) return *done;
+
+  // A client gone while its answer is written is an error of that
+  // connection, not a signal to die of.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<serve::AccessLog> access_log;
+  if (!options.access_log.empty()) {
+    std::string error;
+    access_log = serve::AccessLog::Open(options.access_log, &error);
+    if (!access_log) {
+      serve::LogEvent(error);
+      return 1;
+    }
+  }
+
+  serve::DataSlot data;
+  serve::Metrics metrics;
+  const std::string path =
+      options.database.empty() ? zorvane::DefaultDatabasePath() : options.database;
+  serve::Reloader reloader(path, &data, &metrics, access_log.get());
+  reloader.LoadNow();
+
+  const unsigned threads =
+      options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  net::io_context ioc(static_cast<int>(threads));
+  serve::ServerConfig config;
+  config.max_body = options.max_body;
+  config.read_timeout = options.read_timeout;
+  config.idle_timeout = options.idle_timeout;
+  config.max_connections = FitConnectionCap(options.max_connections);
+  serve::Server server(ioc, config, data, metrics, access_log.get());
+  std::string error;
+  if (!server.Listen(options.address, options.port, &error)) {
+    serve::LogEvent(error);
+    return 1;
+  }
+
+  // The signals and the stop's timer on a strand of their own: the
+  // handlers and the cancels at the end never run at the same time.
+  const auto strand = net::make_strand(ioc);
+  net::signal_set signals(strand, SIGHUP, SIGTERM, SIGINT);
+  net::steady_timer stop_timer(strand);
+  bool stopping = false;  // only touched on the strand
+  std::function<void(const boost::system::error_code&, int)> on_signal =
+      [&](const boost::system::error_code& ec, int signal) {
+        if (ec) return;
+        if (signal == SIGHUP) {
+          if (!stopping) {
+            serve::LogEvent("SIGHUP: reloading " + path);
+            reloader.Request();
+          }
+        } else if (!stopping) {
+          stopping = true;
+          serve::LogEvent(std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") + ": stopping; " +
+                          std::to_string(server.open_connections()) + " connections open");
+          stop_timer.expires_after(options.stop_timeout);
+          stop_timer.async_wait([&](const boost::system::error_code& wait_ec) {
+            if (wait_ec) return;
+            serve::LogEvent(std::to_string(server.open_connections()) +
+                            " connections still open at the stop timeout; closing them");
+            ioc.stop();
+          });
+          // Once the last connection is gone, nothing is left to wait for.
+          server.Stop([&] {
+            net::post(strand, [&] {
+              boost::system::error_code ignored;
+              signals.cancel(ignored);
+              stop_timer.cancel();
+            });
+          });
+        } else {
+          serve::LogEvent("a second stop signal: stopping now");
+          ioc.stop();
+        }
+        signals.async_wait(on_signal);
+      };
+  signals.async_wait(on_signal);
+
+  server.Start();
+  serve::LogEvent("listening on " + server.local_endpoint() + " with " + std::to_string(threads) +
+                  (threads == 1 ? " thread" : " threads"));
+
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+  ioc.run();
+  for (std::thread& t : pool) t.join();
+  serve::LogEvent("stopped");
+  return 0;
+}

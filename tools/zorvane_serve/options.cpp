@@ -1,0 +1,217 @@
+#include "tools/zorvane_serve/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace serve {
+
+const char kHelp[] =
+    "Usage: zorvane-serve [OPTION]...\n"
+    "\n"
+    "Answers number lookups over HTTP: which carrier issued an eleven-digit\n"
+    "Chinese mobile number and where it belongs, judged exactly as the Zorvane\n"
+    "window and zorvane-lookup --batch judge it.\n"
+    "\n"
+    "Options:\n"
+    "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8086; an IPv6\n"
+    "                         address in brackets, [::1]:8086; port 0 picks a\n"
+    "                         free one, named in the 'listening on' line)\n"
+    "  --db PATH              the database file (default: $ZORVANE_DB, else the\n"
+    "                         installed database)\n"
+    "  --threads N            threads answering requests (default: one per core)\n"
+    "  --max-body BYTES       the largest POST body (default 64M; K, M and G\n"
+    "                         suffixes count in 1024s)\n"
+    "  --access-log FILE      one line per request, appended to FILE\n"
+    "  --read-timeout SECS    time to read a request's header once its first\n"
+    "                         byte came, and to receive each piece of a body or\n"
+    "                         send each piece of an answer (default 10)\n"
+    "  --idle-timeout SECS    time a kept-alive connection may wait for its\n"
+    "                         next request (default 60)\n"
+    "  --max-connections N    connections open at once; one more is answered 503\n"
+    "                         and closed (default 10000)\n"
+    "  --stop-timeout SECS    on SIGTERM or SIGINT, time for the requests in\n"
+    "                         flight to finish (default 10)\n"
+    "  --help                 this text\n"
+    "\n"
+    "Endpoints:\n"
+    "  GET /v1/lookup?number=TEXT[&normalize=1]\n"
+    "      200, application/json: the number's record, the object that\n"
+    "      zorvane-lookup --batch --format jsonl writes for TEXT as a line:\n"
+    "      input, status, block, carrier, area, province, city, zip,\n"
+    "      area_code. status is ok, not_found, bad_length or bad_prefix; a bad\n"
+    "      number is a 200 with its status. The query is form-encoded ('+'\n"
+    "      is a blank; send + as %2B). normalize=1 first accepts pasted forms\n"
+    "      (blanks, dashes, dots, full-width digits, +86/0086/86), as\n"
+    "      --normalize does in zorvane-lookup --batch.\n"
+    "  POST /v1/lookup[?normalize=1]\n"
+    "      The body: numbers one per line (text/plain, UTF-8; blank lines are\n"
+    "      skipped, a trailing CR is dropped, as in the batch) or a JSON array\n"
+    "      of strings (application/json; one record per string, empty ones\n"
+    "      too). 200, one record per number in input order, streamed: JSON\n"
+    "      Lines (application/x-ndjson, the default), or CSV or TSV with their\n"
+    "      header line when Accept asks for text/csv or\n"
+    "      text/tab-separated-values: byte for byte the batch's output. A\n"
+    "      text longer than 1024 bytes is judged and shown by its first 1024.\n"
+    "      An error in a JSON body found after the answer has begun ends the\n"
+    "      answer without its last chunk (and closes the connection), so a\n"
+    "      cut answer never looks whole.\n"
+    "  GET /v1/info     data version, rows, when the data was loaded, the\n"
+    "                   file, whether the answers come from its lookup image or\n"
+    "                   its table, the library's version\n"
+    "  GET /healthz     200 once data is loaded, else 503\n"
+    "  GET /metrics     Prometheus text format: requests by endpoint and\n"
+    "                   status code, a latency histogram, numbers by status,\n"
+    "                   the data version and load time, reloads done and\n"
+    "                   failed, connections\n"
+    "  (HEAD too, wherever GET goes.)\n"
+    "\n"
+    "Errors are JSON objects, {\"status\":N,\"error\":\"...\"}: 400 a missing\n"
+    "number, an unknown parameter, or a body that is not text or a JSON array\n"
+    "of strings; 404 an unknown path; 405 a wrong method; 413 a body over\n"
+    "--max-body; 414 a request line over 8 KiB; 431 a header block over\n"
+    "16 KiB; 503 no data loaded, or a connection past --max-connections.\n"
+    "\n"
+    "Signals:\n"
+    "  SIGHUP   open the database again and check it (password, lookup\n"
+    "           image, rows); only a good file is swapped in, requests in\n"
+    "           flight finish on the data they started with. A bad file is\n"
+    "           refused with one line on standard error and the old data goes\n"
+    "           on. The access log is opened again (for logrotate).\n"
+    "  SIGTERM, SIGINT\n"
+    "           stop accepting, let the requests in flight finish (at most\n"
+    "           --stop-timeout), exit 0.\n"
+    "\n"
+    "Without data at the start (a missing or bad file) the service runs and\n"
+    "answers 503 until a SIGHUP brings good data. Events go to standard\n"
+    "error, one line each.\n"
+    "\n"
+    "Exit status: 0 after SIGTERM or SIGINT, 1 when it cannot listen or open\n"
+    "the access log, 2 usage error.\n";
+
+namespace {
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "zorvane-serve: %s\nTry 'zorvane-serve --help'.\n", message.c_str());
+  return 2;
+}
+
+template <typename T>
+bool ParseWhole(std::string_view text, T* out) {
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, *out);
+  return ec == std::errc() && at == end && !text.empty();
+}
+
+bool ParseListen(std::string_view text, Options* options) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (host.empty()) return false;
+  options->address = std::string(host);
+  return ParseWhole(text.substr(colon + 1), &options->port);
+}
+
+bool ParseBytes(std::string_view text, std::uint64_t* out) {
+  std::uint64_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K':
+      case 'k':
+        unit = std::uint64_t{1} << 10;
+        break;
+      case 'M':
+      case 'm':
+        unit = std::uint64_t{1} << 20;
+        break;
+      case 'G':
+      case 'g':
+        unit = std::uint64_t{1} << 30;
+        break;
+      default:
+        break;
+    }
+    if (unit != 1) text.remove_suffix(1);
+  }
+  std::uint64_t value = 0;
+  if (!ParseWhole(text, &value) || value == 0 || value > (std::uint64_t{1} << 40) / unit) {
+    return false;
+  }
+  *out = value * unit;
+  return true;
+}
+
+bool ParseSeconds(const std::string& text, std::chrono::milliseconds* out) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0.001 ||
+      seconds > 86400) {
+    return false;
+  }
+  *out = std::chrono::milliseconds(std::llround(seconds * 1000));
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    std::string_view name = arg;
+    std::optional<std::string> value;
+    if (const std::size_t eq = arg.find('=');
+        arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = std::string(arg.substr(eq + 1));
+    }
+    if (name == "--help") {
+      if (value) return UsageError("--help takes no value");
+      std::fputs(kHelp, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    static constexpr std::string_view kValued[] = {
+        "--listen",       "--db",           "--threads",         "--max-body",    "--access-log",
+        "--read-timeout", "--idle-timeout", "--max-connections", "--stop-timeout"};
+    if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
+      return UsageError(arg.starts_with("-") ? "unknown option " + std::string(arg)
+                                             : "no arguments besides options: " + std::string(arg));
+    }
+    if (!value) {
+      if (i + 1 >= argc) return UsageError(std::string(name) + " needs a value");
+      value = argv[++i];
+    }
+    const std::string& v = *value;
+    bool good = true;
+    if (name == "--listen") {
+      good = ParseListen(v, options);
+    } else if (name == "--db") {
+      good = !v.empty();
+      options->database = v;
+    } else if (name == "--threads") {
+      good = ParseWhole(v, &options->threads) && options->threads >= 1 && options->threads <= 256;
+    } else if (name == "--max-body") {
+      good = ParseBytes(v, &options->max_body);
+    } else if (name == "--access-log") {
+      good = !v.empty();
+      options->access_log = v;
+    } else if (name == "--read-timeout") {
+      good = ParseSeconds(v, &options->read_timeout);
+    } else if (name == "--idle-timeout") {
+      good = ParseSeconds(v, &options->idle_timeout);
+    } else if (name == "--stop-timeout") {
+      good = ParseSeconds(v, &options->stop_timeout);
+    } else if (name == "--max-connections") {
+      good = ParseWhole(v, &options->max_connections) && options->max_connections >= 1;
+    }
+    if (!good) return UsageError("bad value for " + std::string(name) + ": " + v);
+  }
+  return std::nullopt;
+}
+
+}  // namespace serve

@@ -1,0 +1,97 @@
+#include "tools/zorvane_serve/query.h"
+
+namespace serve {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A name for a message: as decoded, with anything but printable ASCII as
+// \xHH, and cut, since it comes from a client.
+std::string Shown(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : name.substr(0, 64)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && c != '\\') {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[u >> 4];
+      shown += kHex[u & 0xF];
+    }
+  }
+  if (name.size() > 64) shown += "...";
+  return shown;
+}
+
+}  // namespace
+
+Target SplitTarget(std::string_view target) {
+  const std::size_t q = target.find('?');
+  if (q == std::string_view::npos) return {target, {}};
+  return {target.substr(0, q), target.substr(q + 1)};
+}
+
+bool DecodeComponent(std::string_view text, std::string* out) {
+  out->clear();
+  out->reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+') {
+      *out += ' ';
+    } else if (c != '%') {
+      *out += c;
+    } else {
+      if (text.size() - i < 3) return false;
+      const int high = HexValue(text[i + 1]);
+      const int low = HexValue(text[i + 2]);
+      if (high < 0 || low < 0) return false;
+      *out += static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> ParseLookupQuery(std::string_view query, LookupQuery* out) {
+  *out = {};
+  bool normalize_seen = false;
+  std::string name;
+  std::string value;
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query.remove_prefix(amp == std::string_view::npos ? query.size() : amp + 1);
+    if (pair.empty()) continue;  // "a=1&&b=2", a trailing '&'
+    const std::size_t eq = pair.find('=');
+    const bool has_value = eq != std::string_view::npos;
+    if (!DecodeComponent(pair.substr(0, eq), &name) ||
+        !DecodeComponent(has_value ? pair.substr(eq + 1) : std::string_view(), &value)) {
+      return "a bad percent escape in the query (a '%' takes two hex digits)";
+    }
+    if (name == "number") {
+      if (out->number) return std::string("give one number; POST a list to /v1/lookup");
+      out->number = value;
+    } else if (name == "normalize") {
+      if (normalize_seen) return std::string("normalize is given twice");
+      normalize_seen = true;
+      if (!has_value || value == "1" || value == "true" || value == "yes") {
+        out->normalize = true;
+      } else if (value == "0" || value == "false" || value == "no") {
+        out->normalize = false;
+      } else {
+        return "normalize takes 1 or 0, not " + Shown(value);
+      }
+    } else {
+      return "unknown parameter " + Shown(name) + " (number and normalize are known)";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace serve

@@ -1,0 +1,43 @@
+// One record per text, byte for byte the record that zorvane-lookup --batch
+// writes for the same line: the text is judged by the library's judgement
+// and the record is put together from the library's record pieces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "libzorvane/judge.h"
+#include "libzorvane/records.h"
+#include "tools/zorvane_serve/dataset.h"
+#include "tools/zorvane_serve/out_buffer.h"
+
+namespace serve {
+
+class RecordWriter {
+ public:
+  // The dataset must outlive the writer.
+  RecordWriter(const Dataset& data, zorvane::Format format, bool normalize);
+
+  // The header line of tsv and csv; empty for jsonl.
+  std::string_view header() const { return format_.header(); }
+
+  // Writes the record of a text (cut to kMaxNumberBytes, as the caller
+  // has already done for lines).
+  void Write(std::string_view text, OutBuffer* out);
+
+  // Records written, by zorvane::Status.
+  const std::array<std::uint64_t, zorvane::kStatusCount>& counts() const { return counts_; }
+
+ private:
+  const zorvane::Database& database_;
+  const zorvane::LookupImage& image_;
+  const zorvane::RecordFormat& format_;
+  zorvane::LookupOptions options_;
+  std::array<std::uint64_t, zorvane::kStatusCount> counts_{};
+  std::string shown_;
+  std::string scratch_;
+};
+
+}  // namespace serve

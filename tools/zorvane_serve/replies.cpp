@@ -1,0 +1,82 @@
+#include "tools/zorvane_serve/replies.h"
+
+#include <time.h>
+
+#include <cstdio>
+
+#include "base/utf.h"
+#include "tools/zorvane_serve/body_split.h"
+
+namespace serve {
+
+std::string JsonString(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string valid = base::SanitizeUtf8(text);
+  std::string quoted = "\"";
+  for (char c : valid) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (u < 0x20) {
+      quoted += "\\u00";
+      quoted += kHex[u >> 4];
+      quoted += kHex[u & 0xF];
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+Reply ErrorReply(unsigned status, std::string_view message) {
+  return {status, "application/json",
+          "{\"status\":" + std::to_string(status) + ",\"error\":" + JsonString(message) + "}\n"};
+}
+
+Reply LookupReply(std::string_view number, RecordWriter* writer) {
+  OutBuffer out;
+  writer->Write(number.substr(0, kMaxNumberBytes), &out);
+  return {200, "application/json", std::string(out.view())};
+}
+
+Reply InfoReply(const Dataset& data) {
+  const zorvane::Database& db = *data.database;
+  const auto loaded_at =
+      std::chrono::duration_cast<std::chrono::seconds>(data.loaded_at.time_since_epoch()).count();
+  std::string body = "{\"data_version\":" + JsonString(db.data_version());
+  body += ",\"rows\":" + std::to_string(db.row_count());
+  body += ",\"loaded_at\":" + JsonString(UtcText(data.loaded_at));
+  body += ",\"loaded_at_unix\":" + std::to_string(loaded_at);
+  body += ",\"database\":" + JsonString(db.path());
+  // Where the answers come from: the file's lookup image, or its table
+  // when the image is missing or stale (the notice says which).
+  body += ",\"source\":";
+  body += db.notice().empty() ? "\"image\"" : "\"table\"";
+  body += ",\"library_version\":" + JsonString(zorvane::Version());
+  body += "}\n";
+  return {200, "application/json", std::move(body)};
+}
+
+Reply HealthReply(const Dataset* data) {
+  if (data == nullptr) return ErrorReply(503, "no data loaded");
+  return {
+      200, "application/json",
+      "{\"status\":\"ok\",\"data_version\":" + JsonString(data->database->data_version()) + "}\n"};
+}
+
+std::string UtcText(std::chrono::system_clock::time_point when) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  const time_t seconds = static_cast<time_t>(ms / 1000);
+  tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(ms % 1000));
+  return text;
+}
+
+}  // namespace serve

@@ -1,0 +1,41 @@
+// The answers that are whole before they are sent: a single lookup, the
+// data's description, the health check and the errors. All are JSON, one
+// object ended by a newline.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "tools/zorvane_serve/dataset.h"
+#include "tools/zorvane_serve/record_writer.h"
+
+namespace serve {
+
+struct Reply {
+  unsigned status = 200;
+  std::string content_type = "application/json";
+  std::string body;
+  std::string_view allow = {};  // the Allow header of a 405
+};
+
+// A JSON string, quoted; ill-formed UTF-8 becomes U+FFFD.
+std::string JsonString(std::string_view text);
+
+// {"status":N,"error":"message"}
+Reply ErrorReply(unsigned status, std::string_view message);
+
+// GET /v1/lookup: the text's jsonl record, as the batch writes it (with its
+// newline). The writer counts it.
+Reply LookupReply(std::string_view number, RecordWriter* writer);
+
+// GET /v1/info: data version, rows, load time, file, source, versions.
+Reply InfoReply(const Dataset& data);
+
+// GET /healthz: 200 once data is loaded, else 503.
+Reply HealthReply(const Dataset* data);
+
+// RFC 3339 in UTC, with milliseconds: 2025-02-01T08:30:00.123Z.
+std::string UtcText(std::chrono::system_clock::time_point when);
+
+}  // namespace serve

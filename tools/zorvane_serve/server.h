@@ -1,0 +1,64 @@
+// The HTTP side of zorvane-serve, on Boost.Beast: accepting connections,
+// reading requests with Beast's parser and its limits, answering them, and
+// stopping gracefully.
+//
+// Every connection runs on a strand of the one io_context that all the
+// service's threads run, so its steps never overlap; many connections are
+// answered at once. Memory per connection is bounded: the read buffer
+// (Beast's header limit plus a read's worth), one piece of body and the
+// records of about one piece before they are sent.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tools/zorvane_serve/dataset.h"
+#include "tools/zorvane_serve/logs.h"
+#include "tools/zorvane_serve/metrics.h"
+
+namespace serve {
+
+// The longest request line (method, target, version) and header block.
+inline constexpr std::size_t kMaxRequestLine = 8 * 1024;
+inline constexpr std::size_t kMaxHeader = 16 * 1024;
+
+struct ServerConfig {
+  std::uint64_t max_body = std::uint64_t{64} << 20;
+  std::chrono::milliseconds read_timeout{10'000};
+  std::chrono::milliseconds idle_timeout{60'000};
+  std::size_t max_connections = 10'000;
+};
+
+class Server {
+ public:
+  // The slot, metrics and access log (may be null) must outlive the server.
+  Server(boost::asio::io_context& ioc, const ServerConfig& config, const DataSlot& data,
+         Metrics& metrics, AccessLog* access_log);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds and listens; false with a reason.
+  bool Listen(const std::string& address, std::uint16_t port, std::string* error);
+  // address:port, the port as bound.
+  std::string local_endpoint() const;
+  void Start();
+
+  // Stops accepting and closes the connections that wait for a request;
+  // the others finish the request they are on and then close. Calls done
+  // (on one of the io_context's threads, or here) once none is left.
+  void Stop(std::function<void()> done);
+  std::size_t open_connections() const;
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace serve
