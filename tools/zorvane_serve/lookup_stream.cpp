@@ -13,20 +13,26 @@ LookupStream::LookupStream(const Dataset& data, BodyKind kind, zorvane::Format f
 
 bool LookupStream::Feed(std::string_view piece, OutBuffer* out) {
   out_ = out;
+  bool good = true;
   if (kind_ == BodyKind::kLines) {
     lines_.Feed(piece, sink_);
-    return true;
+  } else {
+    good = json_.Feed(piece, sink_);
   }
-  return json_.Feed(piece, sink_);
+  writer_.Flush(out);
+  return good;
 }
 
 bool LookupStream::Finish(OutBuffer* out) {
   out_ = out;
+  bool good = true;
   if (kind_ == BodyKind::kLines) {
     lines_.Finish(sink_);
-    return true;
+  } else {
+    good = json_.Finish();
   }
-  return json_.Finish();
+  writer_.Flush(out);
+  return good;
 }
 
 }  // namespace serve

@@ -17,7 +17,8 @@ RecordWriter::RecordWriter(const Dataset& data, zorvane::Format format, bool nor
     : database_(*data.database),
       image_(zorvane::DatabaseInternals::Image(database_)),
       format_(data.format(format)),
-      options_{.normalize = normalize} {}
+      options_{.normalize = normalize},
+      fast_record_size_(kDigits + kBlockDigits + format_.max_pieces_size()) {}
 
 void RecordWriter::Write(std::string_view text, OutBuffer* out) {
   text = text.substr(0, kMaxNumberBytes);
@@ -26,20 +27,14 @@ void RecordWriter::Write(std::string_view text, OutBuffer* out) {
   // leaves such a text as it is).
   if (text.size() == kDigits) {
     if (const std::uint32_t block = zorvane::FastBlock(text.data())) {
-      const std::uint16_t place = image_.PlaceId(block);
-      const zorvane::Status status = place != 0 ? zorvane::Status::kOk : zorvane::Status::kNotFound;
-      ++counts_[static_cast<std::size_t>(status)];
-      char* o = out->Reserve(kDigits + kBlockDigits + format_.max_pieces_size());
-      o = zorvane::PutPiece(o, format_.head());
-      std::memcpy(o, text.data(), kDigits);
-      o += kDigits;
-      o = zorvane::PutPiece(o, format_.mid(status));
-      std::memcpy(o, text.data(), kBlockDigits);
-      o += kBlockDigits;
-      out->Commit(zorvane::PutPiece(o, format_.tail(place)));
+      Pending& pending = pending_[pending_count_++];
+      std::memcpy(pending.digits, text.data(), kDigits);
+      pending.block = block;
+      if (pending_count_ == kRun) Flush(out);
       return;
     }
   }
+  Flush(out);  // the records stay in input order
   // Any other text goes the window's whole way. The record shows it as
   // UTF-8, ill-formed bytes as U+FFFD.
   const zorvane::DatabaseInternals::Answer answer =
@@ -55,6 +50,30 @@ void RecordWriter::Write(std::string_view text, OutBuffer* out) {
   std::memcpy(o, answer.block.data(), answer.block.size());
   o += answer.block.size();
   out->Commit(zorvane::PutPiece(o, format_.tail(answer.place)));
+}
+
+void RecordWriter::Flush(OutBuffer* out) {
+  const std::size_t n = pending_count_;
+  if (n == 0) return;
+  pending_count_ = 0;
+  std::uint16_t place[kRun];
+  for (std::size_t i = 0; i < n; ++i) place[i] = image_.PlaceId(pending_[i].block);
+  const zorvane::Piece head = format_.head();
+  const zorvane::Piece ok = format_.mid(zorvane::Status::kOk);
+  const zorvane::Piece not_found = format_.mid(zorvane::Status::kNotFound);
+  char* o = out->Reserve(n * fast_record_size_);
+  for (std::size_t i = 0; i < n; ++i) {
+    ++counts_[static_cast<std::size_t>(place[i] != 0 ? zorvane::Status::kOk
+                                                     : zorvane::Status::kNotFound)];
+    if (head.size != 0) o = zorvane::PutPiece<16>(o, head);
+    std::memcpy(o, pending_[i].digits, kDigits);
+    o += kDigits;
+    o = zorvane::PutPiece<32>(o, place[i] != 0 ? ok : not_found);
+    std::memcpy(o, pending_[i].digits, kBlockDigits);
+    o += kBlockDigits;
+    o = zorvane::PutPiece(o, format_.tail(place[i]));
+  }
+  out->Commit(o);
 }
 
 }  // namespace serve

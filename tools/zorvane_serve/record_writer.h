@@ -24,8 +24,10 @@ class RecordWriter {
   std::string_view header() const { return format_.header(); }
 
   // Writes the record of a text (cut to kMaxNumberBytes, as the caller
-  // has already done for lines).
+  // has already done for lines). The records of common texts may be held
+  // back until the next Flush, which must come before the output is used.
   void Write(std::string_view text, OutBuffer* out);
+  void Flush(OutBuffer* out);
 
   // Records written, by zorvane::Status.
   const std::array<std::uint64_t, zorvane::kStatusCount>& counts() const { return counts_; }
@@ -36,6 +38,17 @@ class RecordWriter {
   const zorvane::RecordFormat& format_;
   zorvane::LookupOptions options_;
   std::array<std::uint64_t, zorvane::kStatusCount> counts_{};
+  std::size_t fast_record_size_;
+  // Common texts waiting for their records: their places are looked up
+  // together, so that the misses in the block table overlap instead of
+  // queueing behind each other.
+  static constexpr std::size_t kRun = 32;
+  struct Pending {
+    char digits[12];
+    std::uint32_t block;
+  };
+  std::array<Pending, kRun> pending_;
+  std::size_t pending_count_ = 0;
   std::string shown_;
   std::string scratch_;
 };

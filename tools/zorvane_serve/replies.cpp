@@ -38,6 +38,7 @@ Reply ErrorReply(unsigned status, std::string_view message) {
 Reply LookupReply(std::string_view number, RecordWriter* writer) {
   OutBuffer out;
   writer->Write(number.substr(0, kMaxNumberBytes), &out);
+  writer->Flush(&out);
   return {200, "application/json", std::string(out.view())};
 }
 
