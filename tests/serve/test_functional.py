@@ -1,0 +1,466 @@
+"""zorvane-serve's endpoints with real HTTP clients (http.client, curl):
+every endpoint and error code, the records byte for byte those of
+zorvane-lookup --batch in all three formats, /metrics as Prometheus text
+whose counters move, the access log, the connection cap, and the stop.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import time
+import unittest
+import urllib.parse
+
+from serve_support import (TABLE_A, ServiceTest, build_db, read_until_closed, run_batch,
+                           status_of)
+
+# Texts that the judgement treats differently: found, not found, both
+# rejections, pasted forms, cuts, escapes in every format, bytes that are
+# not UTF-8, characters GBK lacks, NUL and control bytes, long texts.
+TEXTS = [
+    b"13800138000", b"13800138001", b"18612340000", b"10000000000", b"19999999999",
+    b"23800138000", b"2380013800", b"138001380001", b"+86 138-0013-8000", b"8613800138000",
+    "１３８００１３８０００".encode(), b"138 0013 8000", b"0086-138-0013-8000", b"abc",
+    b"-1380013800", b"1.38e10", b"  13800138000  ", b'quote"back\\slash', b"comma,13800138000",
+    b"tab\t13800138000", b"\xff\xfe13800138000", b"13800\xe4\xb8", "😀13800138000".encode(),
+    b"\x0013800138000", b"1\x01\x1f\x7f", b"1" * 1500, "中".encode() * 400,
+]
+
+CONTENT_TYPES = {"jsonl": "application/x-ndjson", "csv": "text/csv; charset=utf-8; header=present",
+                 "tsv": "text/tab-separated-values; charset=utf-8"}
+ACCEPT = {"jsonl": "application/x-ndjson", "csv": "text/csv",
+          "tsv": "text/tab-separated-values"}
+
+
+def json_array(texts):
+    """A JSON array of the texts' bytes as they are: only what JSON must
+    escape is escaped, so bytes that are not UTF-8 reach the service raw."""
+    items = []
+    for text in texts:
+        escaped = bytearray()
+        for byte in text:
+            if byte in (0x22, 0x5C):
+                escaped += b"\\" + bytes([byte])
+            elif byte < 0x20:
+                escaped += b"\\u%04x" % byte
+            else:
+                escaped.append(byte)
+        items.append(b'"' + bytes(escaped) + b'"')
+    return b"[" + b",\n ".join(items) + b"]"
+
+
+METRIC_LINE = re.compile(
+    r'^[a-zA-Z_:][a-zA-Z0-9_:]*(\{[a-zA-Z_][a-zA-Z0-9_]*="(?:[^"\\\n]|\\.)*"'
+    r'(,[a-zA-Z_][a-zA-Z0-9_]*="(?:[^"\\\n]|\\.)*")*\})? '
+    r'(-?[0-9.]+(e[+-]?[0-9]+)?|\+Inf|-Inf|NaN)$')
+
+
+def parse_metrics(text):
+    """The samples of a Prometheus text page, each line checked."""
+    samples = {}
+    for line in text.splitlines():
+        if line.startswith("# HELP ") or line.startswith("# TYPE "):
+            continue
+        if not METRIC_LINE.match(line):
+            raise AssertionError("not a Prometheus line: %r" % line)
+        key, value = line.rsplit(" ", 1)
+        samples[key] = float(value)
+    return samples
+
+
+class Lookups(ServiceTest):
+    def setUp(self):
+        super().setUp()
+        self.path = self.db()
+        self.service = self.start(["--db", self.path, "--threads", "2"])
+
+    def test_get_answers_the_batch_record_of_the_text(self):
+        for normalize in (False, True):
+            records = run_batch(self.path, b"\n".join(TEXTS) + b"\n",
+                                normalize=normalize).split(b"\n")
+            for text, record in zip(TEXTS, records):
+                with self.subTest(text=text, normalize=normalize):
+                    query = "number=" + urllib.parse.quote(text, safe="")
+                    if normalize:
+                        query += "&normalize=1"
+                    status, headers, body = self.service.request("GET", "/v1/lookup?" + query)
+                    self.assertEqual(status, 200, body)
+                    self.assertEqual(headers["Content-Type"], "application/json")
+                    self.assertEqual(body, record + b"\n")
+                    json.loads(body)
+
+    def test_get_reads_the_query_as_a_form(self):
+        # '+' is a blank; %2B a plus; an empty number is a text too.
+        cases = [("number=%2B86+138+0013+8000&normalize=1", "+86 138 0013 8000", "ok"),
+                 ("number=+8613800138000&normalize", " 8613800138000", "ok"),
+                 ("normalize=0&number=13800138000", "13800138000", "ok"),
+                 ("number=", "", "bad_length"),
+                 ("number=%E4%B8%AD&", "中", "bad_length")]
+        for query, text, status in cases:
+            with self.subTest(query=query):
+                code, record = self.service.get_json("/v1/lookup?" + query)
+                self.assertEqual(code, 200)
+                self.assertEqual((record["input"], record["status"]), (text, status))
+
+    def test_post_lines_answer_the_batch_output_in_every_format(self):
+        body = (b"\xef\xbb\xbf" + b"\n".join(TEXTS) + b"\n\n   \n\t\r\n13800138000\r\n"
+                + b"18612340000")  # a byte-order mark, blank lines, CR LF, no last newline
+        large = b"\n".join(TEXTS) * 500  # answered in many chunks
+        for name, text in (("small", body), ("large", large)):
+            for fmt in ("jsonl", "csv", "tsv"):
+                for normalize in (False, True):
+                    with self.subTest(body=name, format=fmt, normalize=normalize):
+                        status, headers, answer = self.service.request(
+                            "POST", "/v1/lookup" + ("?normalize=1" if normalize else ""), text,
+                            {"Content-Type": "text/plain; charset=utf-8", "Accept": ACCEPT[fmt]})
+                        self.assertEqual(status, 200, answer[:300])
+                        self.assertEqual(headers["Content-Type"], CONTENT_TYPES[fmt])
+                        expected = run_batch(self.path, text, fmt, normalize)
+                        self.assertEqual(answer, expected)
+                        chunked = headers.get("Transfer-Encoding") == "chunked"
+                        self.assertEqual(chunked, name == "large")
+
+    def test_post_json_answers_one_record_per_string(self):
+        expected = run_batch(self.path, b"\n".join(TEXTS) + b"\n")
+        status, headers, answer = self.service.request(
+            "POST", "/v1/lookup", json_array(TEXTS), {"Content-Type": "application/json"})
+        self.assertEqual(status, 200, answer[:300])
+        self.assertEqual(headers["Content-Type"], "application/x-ndjson")
+        self.assertEqual(answer, expected)
+        # Escapes, surrogate pairs, blank strings (records too, unlike blank
+        # lines), whitespace around the tokens, a byte-order mark.
+        body = ('\ufeff [ "\\u0031\\u0033800138000" ,"\\ud83d\\ude00138","", "  ",'
+                '"\\ud83d1","\\/"\n]\n').encode()
+        status, _, answer = self.service.request("POST", "/v1/lookup", body,
+                                                 {"Content-Type": "application/json"})
+        self.assertEqual(status, 200, answer)
+        inputs = [(r["input"], r["status"]) for r in map(json.loads, answer.splitlines())]
+        self.assertEqual(inputs, [("13800138000", "ok"), ("😀138", "bad_length"),
+                                  ("", "bad_length"), ("  ", "bad_length"),
+                                  ("\ufffd1", "bad_length"), ("/", "bad_length")])
+
+    def test_an_empty_body_has_no_records(self):
+        for content_type, fmt, expected in (("text/plain", "jsonl", b""),
+                                            ("text/plain", "csv", run_batch(self.path, b"", "csv")),
+                                            ("application/json", "jsonl", b"")):
+            body = b"[]" if content_type == "application/json" else b""
+            status, _, answer = self.service.request(
+                "POST", "/v1/lookup", body, {"Content-Type": content_type, "Accept": ACCEPT[fmt]})
+            self.assertEqual((status, answer), (200, expected))
+
+    def test_accept_picks_the_format_by_quality(self):
+        cases = [("text/csv;q=0.5, text/tab-separated-values", "tsv"),
+                 ("text/csv, application/x-ndjson;q=0.9", "csv"),
+                 ("*/*", "jsonl"), ("text/html", "jsonl"),
+                 ("TEXT/CSV", "csv")]
+        for accept, fmt in cases:
+            with self.subTest(accept=accept):
+                status, headers, _ = self.service.request(
+                    "POST", "/v1/lookup", b"13800138000\n",
+                    {"Content-Type": "text/plain", "Accept": accept})
+                self.assertEqual((status, headers["Content-Type"]), (200, CONTENT_TYPES[fmt]))
+
+    def test_info_health_and_head(self):
+        status, info = self.service.get_json("/v1/info")
+        self.assertEqual(status, 200)
+        self.assertEqual((info["data_version"], info["rows"], info["source"]), ("a", 5, "image"))
+        self.assertEqual(info["database"], self.path)
+        self.assertRegex(info["library_version"], r"^\d+\.\d+\.\d+$")
+        self.assertRegex(info["loaded_at"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+        self.assertLess(abs(info["loaded_at_unix"] - time.time()), 600)
+        self.assertEqual(self.service.get_json("/healthz"),
+                         (200, {"status": "ok", "data_version": "a"}))
+        for path in ("/healthz", "/v1/info", "/metrics", "/v1/lookup?number=13800138000"):
+            with self.subTest(path=path):
+                _, get_headers, get_body = self.service.request("GET", path)
+                status, headers, body = self.service.request("HEAD", path)
+                self.assertEqual((status, body), (200, b""))
+                if path != "/metrics":  # the counters move between the two
+                    self.assertEqual(int(headers["Content-Length"]), len(get_body))
+
+    def test_metrics_are_prometheus_text_and_count(self):
+        before = parse_metrics(self.service.request("GET", "/metrics")[2].decode())
+        for text in (b"13800138000", b"19999999999", b"2380013800", b"23800138000"):
+            self.service.request("GET", "/v1/lookup?number=" + text.decode())
+        self.service.request("POST", "/v1/lookup", b"13800138000\n18612340000\n",
+                             {"Content-Type": "text/plain"})
+        self.service.request("GET", "/nowhere")
+        status, headers, body = self.service.request("GET", "/metrics")
+        self.assertEqual(status, 200)
+        self.assertTrue(headers["Content-Type"].startswith("text/plain; version=0.0.4"))
+        after = parse_metrics(body.decode())
+
+        def moved(key):
+            return after.get(key, 0) - before.get(key, 0)
+
+        self.assertEqual(moved('zorvane_http_requests_total{endpoint="lookup_get",code="200"}'), 4)
+        self.assertEqual(moved('zorvane_http_requests_total{endpoint="lookup_post",code="200"}'), 1)
+        self.assertEqual(moved('zorvane_http_requests_total{endpoint="other",code="404"}'), 1)
+        self.assertEqual(moved('zorvane_numbers_total{status="ok"}'), 3)
+        self.assertEqual(moved('zorvane_numbers_total{status="not_found"}'), 1)
+        self.assertEqual(moved('zorvane_numbers_total{status="bad_length"}'), 1)
+        self.assertEqual(moved('zorvane_numbers_total{status="bad_prefix"}'), 1)
+        self.assertEqual(
+            moved('zorvane_http_request_duration_seconds_count{endpoint="lookup_get"}'), 4)
+        self.assertEqual(
+            after['zorvane_http_request_duration_seconds_bucket{endpoint="lookup_get",le="+Inf"}'],
+            after['zorvane_http_request_duration_seconds_count{endpoint="lookup_get"}'])
+        self.assertEqual(after['zorvane_data_info{data_version="a"}'], 1)
+        self.assertEqual(after["zorvane_data_rows"], 5)
+        self.assertLess(abs(after["zorvane_data_loaded_timestamp_seconds"] - time.time()), 600)
+        self.assertEqual(after["zorvane_reloads_total"], 0)
+        self.assertGreaterEqual(after["zorvane_connections_open"], 1)
+
+    def test_errors_are_json_with_their_code(self):
+        long_target = "/v1/lookup?number=" + "1" * 9000
+        cases = [
+            ("GET", "/v1/lookup", None, {}, 400),
+            ("GET", "/v1/lookup?number=1&number=2", None, {}, 400),
+            ("GET", "/v1/lookup?nuber=13800138000", None, {}, 400),
+            ("GET", "/v1/lookup?number=%zz", None, {}, 400),
+            ("GET", "/v1/lookup?number=1%2", None, {}, 400),
+            ("GET", "/v1/lookup?number=1&normalize=maybe", None, {}, 400),
+            ("POST", "/v1/lookup", b"13800138000", {"Content-Type": "image/png"}, 400),
+            ("POST", "/v1/lookup", b"13800138000",
+             {"Content-Type": "application/x-www-form-urlencoded"}, 400),
+            ("POST", "/v1/lookup", b"13800138000", {"Content-Type": "text/plain; charset=gbk"}, 400),
+            ("POST", "/v1/lookup", b'{"number":"1"}', {"Content-Type": "application/json"}, 400),
+            ("POST", "/v1/lookup", b'["13800138000",13800138000]',
+             {"Content-Type": "application/json"}, 400),
+            ("POST", "/v1/lookup", b'["1"', {"Content-Type": "application/json"}, 400),
+            ("POST", "/v1/lookup", b"", {"Content-Type": "application/json"}, 400),
+            ("POST", "/v1/lookup?number=13800138000", b"", {"Content-Type": "text/plain"}, 400),
+            ("GET", "/v2/lookup", None, {}, 404),
+            ("GET", "/", None, {}, 404),
+            ("GET", "/healthz/", None, {}, 404),
+            ("DELETE", "/v1/lookup", None, {}, (405, "GET, HEAD, POST")),
+            ("PUT", "/v1/lookup", b"1", {}, (405, "GET, HEAD, POST")),
+            ("POST", "/healthz", b"", {}, (405, "GET, HEAD")),
+            ("OPTIONS", "/metrics", None, {}, (405, "GET, HEAD")),
+            ("GET", long_target, None, {}, 414),
+            ("GET", "/healthz", None, {"X-Big": "x" * 20000}, 431),
+            ("GET", "/healthz", None, {"X-%d" % i: "x" * 100 for i in range(200)}, 431),
+        ]
+        for method, path, body, headers, code in cases:
+            code, allow = code if isinstance(code, tuple) else (code, None)
+            with self.subTest(method=method, path=path[:40], code=code):
+                status, answer_headers, answer = self.service.request(method, path, body, headers)
+                self.assertEqual(status, code, answer)
+                self.assertEqual(answer_headers["Content-Type"], "application/json")
+                error = json.loads(answer)
+                self.assertEqual(error["status"], code)
+                self.assertTrue(error["error"])
+                self.assertEqual(answer_headers.get("Allow"), allow)
+        self.assertEqual(self.service.request("GET", "/healthz")[0], 200)
+
+    def test_keep_alive_answers_many_requests_on_one_connection(self):
+        conn = self.service.connection()
+        try:
+            expected = run_batch(self.path, b"13800138000\n18612340000\n")
+            sockets = set()
+            for i in range(60):
+                if i % 3 == 2:
+                    conn.request("POST", "/v1/lookup", b"13800138000\n18612340000\n",
+                                 {"Content-Type": "text/plain"})
+                else:
+                    conn.request("GET", "/v1/lookup?number=13800138000")
+                response = conn.getresponse()
+                body = response.read()
+                self.assertEqual(response.status, 200)
+                if i % 3 == 2:
+                    self.assertEqual(body, expected)
+                self.assertNotEqual(response.headers.get("Connection"), "close")
+                sockets.add(id(conn.sock))
+            self.assertEqual(len(sockets), 1)
+        finally:
+            conn.close()
+
+    def test_http_1_0_gets_a_body_that_ends_with_the_connection(self):
+        text = b"\n".join(TEXTS) * 100
+        request = (b"POST /v1/lookup HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n"
+                   b"\r\n" % len(text)) + text
+        answer, closed = self.service.raw(request, timeout=30)
+        self.assertTrue(closed)
+        head, _, body = answer.partition(b"\r\n\r\n")
+        self.assertEqual(status_of(head), 200)
+        self.assertNotIn(b"chunked", head.lower())
+        self.assertEqual(body, run_batch(self.path, text))
+
+    def test_curl_posts_large_files_with_expect_and_chunks(self):
+        curl = shutil.which("curl")
+        if curl is None:
+            self.skipTest("no curl (Debian package curl)")
+        numbers = b"".join(b"%d\n" % (13800000000 + i * 7919) for i in range(150000))
+        path = os.path.join(self.work, "numbers.txt")
+        with open(path, "wb") as f:
+            f.write(numbers)
+        expected = run_batch(self.path, numbers, "csv")
+        url = "http://127.0.0.1:%d/v1/lookup" % self.service.port
+        # A body over 1 MB: curl asks 'Expect: 100-continue' first; then the
+        # same body sent in chunks.
+        for extra in ([], ["-H", "Transfer-Encoding: chunked"]):
+            with self.subTest(extra=extra):
+                run = subprocess.run(
+                    [curl, "-sS", "--fail", "--max-time", "60", "--data-binary", "@" + path,
+                     "-H", "Content-Type: text/plain", "-H", "Accept: text/csv"] + extra + [url],
+                    capture_output=True, timeout=90)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout, expected)
+
+
+class WithoutData(ServiceTest):
+    def test_503_until_a_reload_brings_data(self):
+        path = os.path.join(self.work, "later.dat")
+        service = self.start(["--db", path])
+        for endpoint in ("/v1/lookup?number=13800138000", "/v1/info", "/healthz"):
+            status, body = service.get_json(endpoint)
+            self.assertEqual((status, body["status"]), (503, 503), endpoint)
+        status, _, body = service.request("POST", "/v1/lookup", b"13800138000\n",
+                                          {"Content-Type": "text/plain"})
+        self.assertEqual(status, 503)
+        status, _, body = service.request("GET", "/metrics")
+        self.assertEqual(status, 200)
+        self.assertNotIn(b"zorvane_data_info{", body)
+        self.assertEqual(len(service.log_lines(r"^zorvane-serve: no data: .*later\.dat")), 1)
+
+        build_db(TABLE_A, path, "a", self.work)
+        service.signal(signal.SIGHUP)
+        service.wait_for(lambda: service.request("GET", "/healthz")[0] == 200, "the data")
+        status, record = service.get_json("/v1/lookup?number=13800138000")
+        self.assertEqual((status, record["status"], record["carrier"]), (200, "ok", "中国移动"))
+
+
+def lines_of(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+class AccessLog(ServiceTest):
+    def test_one_line_per_request_and_a_new_file_after_sighup(self):
+        path = os.path.join(self.work, "access.log")
+        service = self.start(["--db", self.db(), "--access-log", path])
+        service.request("GET", "/v1/lookup?number=13800138000")
+        service.request("GET", "/v1/lookup?number=%0A%22x%22")
+        service.request("GET", "/nowhere")
+        service.request("POST", "/v1/lookup?normalize=1", b"13800138000\n\n138 0013 8000\n",
+                        {"Content-Type": "text/plain"})
+        service.raw(b"NOT HTTP\r\n\r\n")
+        line_form = re.compile(r'^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1:\d+ '
+                               r'"(\S+) (\S+) HTTP/1\.[01]" (\d{3}) (\d+) \d+\.\d{6} (\d+)$')
+        service.wait_for(lambda: len(lines_of(path)) == 5, "5 lines")
+        fields = []
+        for line in lines_of(path):
+            match = line_form.match(line)
+            self.assertTrue(match, line)
+            fields.append((match.group(1), match.group(2), match.group(3), match.group(5)))
+        # A line is written once its answer is sent, so a client may have
+        # its answer, and send its next request, before the line is there.
+        self.assertEqual(sorted(fields), sorted([
+            ("GET", "/v1/lookup?number=13800138000", "200", "1"),
+            ("GET", "/v1/lookup?number=%0A%22x%22", "200", "1"),
+            ("GET", "/nowhere", "404", "0"),
+            ("POST", "/v1/lookup?normalize=1", "200", "2"),
+            ("-", "-", "400", "0"),
+        ]))
+        # logrotate: the file is renamed, then the service reloaded.
+        os.rename(path, path + ".1")
+        service.signal(signal.SIGHUP)
+        service.wait_for(lambda: os.path.exists(path), "the access log opened again")
+        service.request("GET", "/healthz")
+        service.wait_for(lambda: len(lines_of(path)) == 1, "a line in the new log")
+        self.assertEqual(len(lines_of(path + ".1")), 5)
+
+
+class Limits(ServiceTest):
+    def test_bodies_past_max_body_are_413(self):
+        service = self.start(["--db", self.db(), "--max-body", "1000"])
+        fits = b"13800138000\n" * 83  # 996 bytes
+        too_long = b"13800138000\n" * 84
+        status, _, _ = service.request("POST", "/v1/lookup", fits, {"Content-Type": "text/plain"})
+        self.assertEqual(status, 200)
+        status, _, body = service.request("POST", "/v1/lookup", too_long,
+                                          {"Content-Type": "text/plain"})
+        self.assertEqual(status, 413, body)
+        # Chunked: no length to refuse up front; the parser stops at the limit.
+        chunked = b"".join(b"%x\r\n%s\r\n" % (len(too_long[i:i + 100]), too_long[i:i + 100])
+                           for i in range(0, len(too_long), 100)) + b"0\r\n\r\n"
+        answer, _ = service.raw(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain"
+                                b"\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked)
+        self.assertEqual(status_of(answer), 413, answer[:200])
+        self.assertEqual(service.request("GET", "/healthz")[0], 200)
+
+    def test_connections_past_the_cap_get_503(self):
+        service = self.start(["--db", self.db(), "--max-connections", "3", "--read-timeout", "20"])
+        idle = [socket.create_connection(("127.0.0.1", service.port), timeout=10) for _ in range(3)]
+        try:
+            # Accepted in order: the fourth finds the three ahead of it.
+            with socket.create_connection(("127.0.0.1", service.port), timeout=10) as extra:
+                answer, closed = read_until_closed(extra, 10)
+            self.assertEqual(status_of(answer), 503, answer)
+            self.assertTrue(closed)
+            self.assertEqual(len(service.log_lines("connection cap")), 1)
+        finally:
+            for s in idle:
+                s.close()
+        # The slots free as the service sees the closes.
+        service.wait_for(lambda: service.request("GET", "/healthz")[0] == 200, "a free slot")
+        metrics = parse_metrics(service.request("GET", "/metrics")[2].decode())
+        self.assertGreaterEqual(metrics["zorvane_connections_refused_total"], 1)
+
+
+class Stopping(ServiceTest):
+    def test_sigterm_lets_requests_in_flight_finish(self):
+        path = self.db()
+        service = self.start(["--db", path])
+        # One connection idle after a request, one in the middle of a POST.
+        idle = service.connection()
+        self.addCleanup(idle.close)
+        idle.request("GET", "/healthz")
+        idle.getresponse().read()
+        busy = socket.create_connection(("127.0.0.1", service.port), timeout=20)
+        self.addCleanup(busy.close)
+        body = b"13800138000\n18612340000\n"
+        busy.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                     b"Content-Length: %d\r\n\r\n" % len(body) + body[:12])
+        time.sleep(0.3)
+        service.signal(signal.SIGTERM)
+        service.wait_for(lambda: service.log_lines("SIGTERM: stopping"), "the stop")
+        # The idle connection is closed; no new connection is taken.
+        answer, closed = read_until_closed(idle.sock, 10)
+        self.assertEqual((answer, closed), (b"", True))
+        with self.assertRaises(OSError):
+            with socket.create_connection(("127.0.0.1", service.port), timeout=5) as s:
+                s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                if not read_until_closed(s, 5)[0]:
+                    raise ConnectionRefusedError("closed without an answer")
+        busy.sendall(body[12:])
+        answer, closed = read_until_closed(busy, 20)
+        head, _, records = answer.partition(b"\r\n\r\n")
+        self.assertEqual(status_of(head), 200)
+        self.assertIn(b"connection: close", head.lower())
+        self.assertEqual(records, run_batch(path, body))
+        self.assertEqual(service.process.wait(timeout=20), 0)
+        self.assertEqual(len(service.log_lines("stopped$")), 1)
+
+    def test_stop_timeout_bounds_the_wait(self):
+        service = self.start(["--db", self.db(), "--stop-timeout", "1", "--read-timeout", "60"])
+        stalled = socket.create_connection(("127.0.0.1", service.port), timeout=20)
+        try:
+            stalled.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                            b"Content-Length: 100\r\n\r\n1380013")
+            time.sleep(0.3)
+            started = time.monotonic()
+            service.signal(signal.SIGTERM)
+            self.assertEqual(service.process.wait(timeout=20), 0)
+            self.assertLess(time.monotonic() - started, 10)
+            self.assertEqual(len(service.log_lines("still open at the stop timeout")), 1)
+        finally:
+            stalled.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
