@@ -189,23 +189,29 @@ class Lookups(ServiceTest):
         self.service.request("POST", "/v1/lookup", b"13800138000\n18612340000\n",
                              {"Content-Type": "text/plain"})
         self.service.request("GET", "/nowhere")
-        status, headers, body = self.service.request("GET", "/metrics")
-        self.assertEqual(status, 200)
-        self.assertTrue(headers["Content-Type"].startswith("text/plain; version=0.0.4"))
-        after = parse_metrics(body.decode())
-
-        def moved(key):
-            return after.get(key, 0) - before.get(key, 0)
-
-        self.assertEqual(moved('zorvane_http_requests_total{endpoint="lookup_get",code="200"}'), 4)
-        self.assertEqual(moved('zorvane_http_requests_total{endpoint="lookup_post",code="200"}'), 1)
-        self.assertEqual(moved('zorvane_http_requests_total{endpoint="other",code="404"}'), 1)
-        self.assertEqual(moved('zorvane_numbers_total{status="ok"}'), 3)
-        self.assertEqual(moved('zorvane_numbers_total{status="not_found"}'), 1)
-        self.assertEqual(moved('zorvane_numbers_total{status="bad_length"}'), 1)
-        self.assertEqual(moved('zorvane_numbers_total{status="bad_prefix"}'), 1)
-        self.assertEqual(
-            moved('zorvane_http_request_duration_seconds_count{endpoint="lookup_get"}'), 4)
+        expected = {
+            'zorvane_http_requests_total{endpoint="lookup_get",code="200"}': 4,
+            'zorvane_http_requests_total{endpoint="lookup_post",code="200"}': 1,
+            'zorvane_http_requests_total{endpoint="other",code="404"}': 1,
+            'zorvane_numbers_total{status="ok"}': 3,
+            'zorvane_numbers_total{status="not_found"}': 1,
+            'zorvane_numbers_total{status="bad_length"}': 1,
+            'zorvane_numbers_total{status="bad_prefix"}': 1,
+            'zorvane_http_request_duration_seconds_count{endpoint="lookup_get"}': 4,
+        }
+        # A request is counted once its answer is sent, which may be a
+        # moment after the client has read it.
+        deadline = time.monotonic() + 10
+        while True:
+            status, headers, body = self.service.request("GET", "/metrics")
+            self.assertEqual(status, 200)
+            self.assertTrue(headers["Content-Type"].startswith("text/plain; version=0.0.4"))
+            after = parse_metrics(body.decode())
+            moved = {key: after.get(key, 0) - before.get(key, 0) for key in expected}
+            if moved == expected or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        self.assertEqual(moved, expected)
         self.assertEqual(
             after['zorvane_http_request_duration_seconds_bucket{endpoint="lookup_get",le="+Inf"}'],
             after['zorvane_http_request_duration_seconds_count{endpoint="lookup_get"}'])

@@ -68,8 +68,9 @@ void Reloader::Load(bool first) {
   if (old) line += " (was " + Describe(*old) + ")";
   // The answers are right, but come from the table: say why.
   if (!data->database->notice().empty()) line += "; " + data->database->notice();
-  slot_->Set(std::move(data));
+  // Counted first: whoever sees the new data in force sees the count too.
   if (!first) metrics_->CountReload(true);
+  slot_->Set(std::move(data));
   LogEvent(line);
 }
 
