@@ -331,6 +331,7 @@ TEST(Options, ReadsEveryOptionAndRefusesBadValues) {
     std::vector<std::string> args = {"zorvane-serve"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (std::string& a : args) argv.push_back(a.data());
     serve::Options options;
     EXPECT_EQ(serve::ParseOptions(static_cast<int>(argv.size()), argv.data(), &options), c.exit)

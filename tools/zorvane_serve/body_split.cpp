@@ -94,22 +94,31 @@ bool JsonArraySplitter::Fail(std::string_view what) {
   return false;
 }
 
-void JsonArraySplitter::Put(std::string_view bytes) {
-  if (bytes.empty()) return;
-  FlushSurrogate();
+void JsonArraySplitter::Append(std::string_view bytes) {
   string_.append(bytes.substr(0, kMaxNumberBytes - std::min(kMaxNumberBytes, string_.size())));
 }
 
-void JsonArraySplitter::PutCode(char32_t code) {
+void JsonArraySplitter::AppendCode(char32_t code) {
   std::string utf8;
   base::AppendUtf8(code, &utf8);
-  Put(utf8);
+  Append(utf8);
+}
+
+void JsonArraySplitter::Put(std::string_view bytes) {
+  if (bytes.empty()) return;
+  FlushSurrogate();
+  Append(bytes);
+}
+
+void JsonArraySplitter::PutCode(char32_t code) {
+  FlushSurrogate();
+  AppendCode(code);
 }
 
 void JsonArraySplitter::FlushSurrogate() {
   if (high_surrogate_ == 0) return;
   high_surrogate_ = 0;
-  PutCode(base::kReplacementCharacter);
+  AppendCode(base::kReplacementCharacter);
 }
 
 void JsonArraySplitter::EndString(const NumberSink& sink) {

@@ -74,6 +74,10 @@ class JsonArraySplitter {
   };
 
   bool Fail(std::string_view what);
+  // Append and AppendCode add to the string, cut to kMaxNumberBytes; Put
+  // and PutCode first settle a high surrogate left waiting for its low half.
+  void Append(std::string_view bytes);
+  void AppendCode(char32_t code);
   void Put(std::string_view bytes);
   void PutCode(char32_t code);
   void FlushSurrogate();

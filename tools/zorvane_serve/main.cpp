@@ -11,6 +11,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,9 +47,7 @@ std::size_t FitConnectionCap(std::size_t cap) {
   return fitted;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   serve::Options options;
   if (const std::optional<int> done = serve::ParseOptions(argc, argv, &options)) return *done;
 
@@ -139,4 +138,16 @@ int main(int argc, char** argv) {
   for (std::thread& t : pool) t.join();
   serve::LogEvent("stopped");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    // Out of memory, threads or descriptors at the start: one line, not an abort.
+    serve::LogEvent(std::string("cannot run: ") + error.what());
+    return 1;
+  }
 }

@@ -2,12 +2,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 namespace serve {
 namespace {
 
 constexpr const char* kEndpointNames[kEndpointCount] = {"lookup_get", "lookup_post", "info",
                                                         "healthz",    "metrics",     "other"};
+
+template <typename... Parts>
+void Add(std::string* text, const Parts&... parts) {
+  (text->append(std::string_view(parts)), ...);
+}
 
 std::string Number(double value) {
   char text[32];
@@ -44,55 +50,51 @@ void Metrics::CountReload(bool done) {
 std::string Metrics::Render(const Dataset* data) const {
   std::string text;
   auto load = [](const auto& counter) { return counter.load(std::memory_order_relaxed); };
+  // One metric's help and type lines.
+  auto describe = [&](std::string_view name, std::string_view type, std::string_view help) {
+    Add(&text, "# HELP ", name, " ", help, "\n# TYPE ", name, " ", type, "\n");
+  };
 
-  text +=
-      "# HELP zorvane_http_requests_total HTTP requests answered, by endpoint and status code.\n";
-  text += "# TYPE zorvane_http_requests_total counter\n";
+  describe("zorvane_http_requests_total", "counter",
+           "HTTP requests answered, by endpoint and status code.");
   for (std::size_t e = 0; e < kEndpointCount; ++e) {
     for (std::size_t c = 0; c < kCodeCount; ++c) {
       const std::uint64_t n = load(requests_[e][c]);
       if (n == 0) continue;
       const std::string code = c < std::size(kCodes) ? std::to_string(kCodes[c]) : "other";
-      text += "zorvane_http_requests_total{endpoint=\"";
-      text += kEndpointNames[e];
-      text += "\",code=\"" + code + "\"} " + std::to_string(n) + "\n";
+      Add(&text, "zorvane_http_requests_total{endpoint=\"", kEndpointNames[e], "\",code=\"", code,
+          "\"} ", std::to_string(n), "\n");
     }
   }
 
-  text +=
-      "# HELP zorvane_http_request_duration_seconds Time from a request's header read to "
-      "its answer sent.\n";
-  text += "# TYPE zorvane_http_request_duration_seconds histogram\n";
+  describe("zorvane_http_request_duration_seconds", "histogram",
+           "Time from a request's header read to its answer sent.");
   for (std::size_t e = 0; e < kEndpointCount; ++e) {
     const Latency& latency = latency_[e];
-    const std::string label = std::string("endpoint=\"") + kEndpointNames[e] + "\"";
+    const std::string_view endpoint = kEndpointNames[e];
     std::uint64_t cumulative = 0;
     for (std::size_t b = 0; b < kBucketCount; ++b) {
       cumulative += load(latency.buckets[b]);
       const std::string le = b < std::size(kBuckets) ? Number(kBuckets[b]) : "+Inf";
-      text += "zorvane_http_request_duration_seconds_bucket{" + label + ",le=\"" + le + "\"} " +
-              std::to_string(cumulative) + "\n";
+      Add(&text, "zorvane_http_request_duration_seconds_bucket{endpoint=\"", endpoint, "\",le=\"",
+          le, "\"} ", std::to_string(cumulative), "\n");
     }
-    text += "zorvane_http_request_duration_seconds_sum{" + label + "} " +
-            Number(static_cast<double>(load(latency.nanoseconds)) / 1e9) + "\n";
-    text += "zorvane_http_request_duration_seconds_count{" + label + "} " +
-            std::to_string(load(latency.count)) + "\n";
+    Add(&text, "zorvane_http_request_duration_seconds_sum{endpoint=\"", endpoint, "\"} ",
+        Number(static_cast<double>(load(latency.nanoseconds)) / 1e9), "\n");
+    Add(&text, "zorvane_http_request_duration_seconds_count{endpoint=\"", endpoint, "\"} ",
+        std::to_string(load(latency.count)), "\n");
   }
 
-  text += "# HELP zorvane_numbers_total Numbers looked up, by status.\n";
-  text += "# TYPE zorvane_numbers_total counter\n";
+  describe("zorvane_numbers_total", "counter", "Numbers looked up, by status.");
   for (std::size_t s = 0; s < zorvane::kStatusCount; ++s) {
-    text += "zorvane_numbers_total{status=\"";
-    text += zorvane::StatusName(static_cast<zorvane::Status>(s));
-    text += "\"} " + std::to_string(load(numbers_[s])) + "\n";
+    Add(&text, "zorvane_numbers_total{status=\"",
+        zorvane::StatusName(static_cast<zorvane::Status>(s)), "\"} ",
+        std::to_string(load(numbers_[s])), "\n");
   }
 
-  text += "# HELP zorvane_data_info The data in force: 1, with its data version.\n";
-  text += "# TYPE zorvane_data_info gauge\n";
-  text += "# HELP zorvane_data_rows Rows of the data in force.\n";
-  text += "# TYPE zorvane_data_rows gauge\n";
-  text += "# HELP zorvane_data_loaded_timestamp_seconds When the data in force was loaded.\n";
-  text += "# TYPE zorvane_data_loaded_timestamp_seconds gauge\n";
+  describe("zorvane_data_info", "gauge", "The data in force: 1, with its data version.");
+  describe("zorvane_data_rows", "gauge", "Rows of the data in force.");
+  describe("zorvane_data_loaded_timestamp_seconds", "gauge", "When the data in force was loaded.");
   if (data != nullptr) {
     // A data version is printable ASCII without blanks; quotes and
     // backslashes are escaped all the same.
@@ -101,29 +103,25 @@ std::string Metrics::Render(const Dataset* data) const {
       if (c == '"' || c == '\\') version += '\\';
       version += c;
     }
-    text += "zorvane_data_info{data_version=\"" + version + "\"} 1\n";
-    text += "zorvane_data_rows " + std::to_string(data->database->row_count()) + "\n";
+    Add(&text, "zorvane_data_info{data_version=\"", version, "\"} 1\n");
+    Add(&text, "zorvane_data_rows ", std::to_string(data->database->row_count()), "\n");
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(data->loaded_at.time_since_epoch())
             .count();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%lld.%03lld", static_cast<long long>(ms / 1000),
                   static_cast<long long>(ms % 1000));
-    text += "zorvane_data_loaded_timestamp_seconds " + std::string(seconds) + "\n";
+    Add(&text, "zorvane_data_loaded_timestamp_seconds ", seconds, "\n");
   }
 
-  text += "# HELP zorvane_reloads_total Reloads that swapped new data in.\n";
-  text += "# TYPE zorvane_reloads_total counter\n";
-  text += "zorvane_reloads_total " + std::to_string(load(reloads_)) + "\n";
-  text += "# HELP zorvane_reload_failures_total Reloads refused; the old data went on.\n";
-  text += "# TYPE zorvane_reload_failures_total counter\n";
-  text += "zorvane_reload_failures_total " + std::to_string(load(reload_failures_)) + "\n";
-  text += "# HELP zorvane_connections_open Connections open now.\n";
-  text += "# TYPE zorvane_connections_open gauge\n";
-  text += "zorvane_connections_open " + std::to_string(load(open_)) + "\n";
-  text += "# HELP zorvane_connections_refused_total Connections refused past the cap.\n";
-  text += "# TYPE zorvane_connections_refused_total counter\n";
-  text += "zorvane_connections_refused_total " + std::to_string(load(refused_)) + "\n";
+  describe("zorvane_reloads_total", "counter", "Reloads that swapped new data in.");
+  Add(&text, "zorvane_reloads_total ", std::to_string(load(reloads_)), "\n");
+  describe("zorvane_reload_failures_total", "counter", "Reloads refused; the old data went on.");
+  Add(&text, "zorvane_reload_failures_total ", std::to_string(load(reload_failures_)), "\n");
+  describe("zorvane_connections_open", "gauge", "Connections open now.");
+  Add(&text, "zorvane_connections_open ", std::to_string(load(open_)), "\n");
+  describe("zorvane_connections_refused_total", "counter", "Connections refused past the cap.");
+  Add(&text, "zorvane_connections_refused_total ", std::to_string(load(refused_)), "\n");
   return text;
 }
 

@@ -33,10 +33,12 @@ namespace {
 
 // A POST body is read in pieces of this size; the records of a piece are
 // sent once this many bytes have gathered (or the body has ended).
-constexpr std::size_t kBodyPiece = 16 * 1024;
-constexpr std::size_t kSendAt = 256 * 1024;
-// The read buffer holds a header block, or what one read brings of a body.
-constexpr std::size_t kReadBuffer = kMaxHeader + 64 * 1024;
+constexpr std::size_t kBodyPiece = std::size_t{16} << 10;
+constexpr std::size_t kSendAt = std::size_t{256} << 10;
+// The read buffer holds a header block, or what one read brings of a body;
+// between requests it is given back down to what a request usually needs.
+constexpr std::size_t kReadBuffer = kMaxHeader + (std::size_t{64} << 10);
+constexpr std::size_t kIdleBuffer = 4096;
 // After the last answer on a connection, what the client still sends is
 // read and dropped for this long, so that its unread bytes do not make the
 // close a reset that could destroy the answer before the client reads it.
@@ -150,11 +152,11 @@ class Session : public std::enable_shared_from_this<Session> {
     piece_.reset();
     out_.Release();
     response_.reset();
-    buffer_.shrink_to_fit();
+    if (buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
     // A new connection must come with its request soon; one kept alive
     // may wait longer for the next.
     stream_.expires_after(first_request_ ? config().read_timeout : config().idle_timeout);
-    stream_.async_read_some(buffer_.prepare(1024),
+    stream_.async_read_some(buffer_.prepare(kIdleBuffer / 4),
                             beast::bind_front_handler(&Session::OnFirstBytes, shared_from_this()));
   }
 
@@ -206,8 +208,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     const std::string_view unread(static_cast<const char*>(buffer_.data().data()),
                                   buffer_.data().size());
-    const std::size_t end = unread.find('\n');
-    return end == std::string_view::npos || end > kMaxRequestLine ? 414 : 431;
+    const std::size_t end = unread.find('\n');  // npos, no end yet, is beyond the limit too
+    return end > kMaxRequestLine ? 414 : 431;
   }
 
   Reply TooLarge() const {
@@ -363,12 +365,14 @@ class Session : public std::enable_shared_from_this<Session> {
       continue_.emplace(http::status::continue_, version_);
       stream_.expires_after(config().read_timeout);
       http::async_write(stream_, *continue_,
-                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                          if (ec) return self->Close();
-                          self->ReadBody();
-                        });
+                        beast::bind_front_handler(&Session::OnContinueSent, shared_from_this()));
       return;
     }
+    ReadBody();
+  }
+
+  void OnContinueSent(beast::error_code ec, std::size_t /*bytes*/) {
+    if (ec) return Close();
     ReadBody();
   }
 
@@ -431,28 +435,29 @@ class Session : public std::enable_shared_from_this<Session> {
   void SendRecords(bool last) {
     status_ = 200;
     stream_.expires_after(config().read_timeout);
-    if (!head_sent_) {
-      head_sent_ = true;
-      if (shared_->stopping) keep_alive_ = false;
-      chunked_ = version_ >= 11;
-      if (!chunked_) keep_alive_ = false;
-      auto& head = stream_head_.emplace(http::status::ok, version_);
-      head.set(http::field::server, "zorvane-serve");
-      head.set(http::field::content_type, ContentTypeOf(format_));
-      head.keep_alive(keep_alive_);
-      head.chunked(chunked_);
-      serializer_.emplace(head);
-      http::async_write_header(
-          stream_, *serializer_,
-          [self = shared_from_this(), last](beast::error_code ec, std::size_t) {
-            if (ec) return self->Abort();
-            self->SendRecords(last);
-          });
-      return;
-    }
-    auto done = [self = shared_from_this(), last](beast::error_code ec, std::size_t) {
-      self->OnRecordsSent(ec, last);
-    };
+    if (head_sent_) return WriteRecords(last);
+    head_sent_ = true;
+    if (shared_->stopping) keep_alive_ = false;
+    chunked_ = version_ >= 11;
+    if (!chunked_) keep_alive_ = false;
+    auto& head = stream_head_.emplace(http::status::ok, version_);
+    head.set(http::field::server, "zorvane-serve");
+    head.set(http::field::content_type, ContentTypeOf(format_));
+    head.keep_alive(keep_alive_);
+    head.chunked(chunked_);
+    serializer_.emplace(head);
+    http::async_write_header(
+        stream_, *serializer_,
+        beast::bind_front_handler(&Session::OnHeadSent, shared_from_this(), last));
+  }
+
+  void OnHeadSent(bool last, beast::error_code ec, std::size_t /*bytes*/) {
+    if (ec) return Abort();
+    WriteRecords(last);
+  }
+
+  void WriteRecords(bool last) {
+    auto done = beast::bind_front_handler(&Session::OnRecordsSent, shared_from_this(), last);
     const net::const_buffer records(out_.view().data(), out_.size());
     if (!chunked_) {
       net::async_write(stream_, records, std::move(done));
@@ -467,7 +472,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
   }
 
-  void OnRecordsSent(beast::error_code ec, bool last) {
+  void OnRecordsSent(bool last, beast::error_code ec, std::size_t /*bytes*/) {
     body_bytes_ += out_.size();
     out_.Clear();
     if (ec) return Abort();
@@ -515,10 +520,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void DropInput() {
     stream_.async_read_some(buffer_.prepare(4096),
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              if (ec) return self->Close();
-                              self->DropInput();
-                            });
+                            beast::bind_front_handler(&Session::OnDropped, shared_from_this()));
+  }
+
+  void OnDropped(beast::error_code ec, std::size_t /*bytes*/) {
+    buffer_.clear();
+    if (ec) return Close();
+    DropInput();
   }
 
   void Close() {
@@ -690,15 +698,15 @@ void Server::Start() {
 
 void Server::Stop(std::function<void()> done) {
   std::vector<std::shared_ptr<Session>> live;
-  bool none = false;
+  std::function<void()> done_now;
   {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->stopping = true;
     for (const auto& entry : shared_->sessions) {
       if (std::shared_ptr<Session> session = entry.second.lock()) live.push_back(session);
     }
-    none = shared_->sessions.empty();
-    if (!none) shared_->on_empty = std::move(done);
+    // The last connection to go calls done; with none, it is called here.
+    (shared_->sessions.empty() ? done_now : shared_->on_empty) = std::move(done);
   }
   net::dispatch(shared_->acceptor.get_executor(), [shared = shared_] {
     beast::error_code ec;
@@ -707,7 +715,7 @@ void Server::Stop(std::function<void()> done) {
   });
   for (const std::shared_ptr<Session>& session : live) session->Stop();
   live.clear();
-  if (none) done();
+  if (done_now) done_now();
 }
 
 std::size_t Server::open_connections() const {

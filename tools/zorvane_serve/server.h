@@ -24,8 +24,8 @@
 namespace serve {
 
 // The longest request line (method, target, version) and header block.
-inline constexpr std::size_t kMaxRequestLine = 8 * 1024;
-inline constexpr std::size_t kMaxHeader = 16 * 1024;
+inline constexpr std::size_t kMaxRequestLine = std::size_t{8} << 10;
+inline constexpr std::size_t kMaxHeader = std::size_t{16} << 10;
 
 struct ServerConfig {
   std::uint64_t max_body = std::uint64_t{64} << 20;
