@@ -5,7 +5,8 @@
 #   bench/run_all.sh [BUILD_DIR]      (default: build)
 #
 # BATCH_GOALS=report makes bench/batch.sh report its goals without failing;
-# PYTHON_GOALS=report does the same for bench/python_lookup.py.
+# PYTHON_GOALS=report and SERVE_GOALS=report do the same for
+# bench/python_lookup.py and bench/serve.sh.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
@@ -19,6 +20,7 @@ run "$build/bin/bench_ado" --benchmark_repetitions=5 --benchmark_report_aggregat
 run "$here/time_db_build.sh" "$build"
 run "$here/window_startup.sh" "$build"
 run "$here/batch.sh" "$build"
+run "$here/serve.sh" "$build"
 if [ -d "$build/python/zorvane" ]; then
   run /usr/bin/python3 "$here/python_lookup.py" "$build"
 else
