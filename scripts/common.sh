@@ -12,6 +12,9 @@ PACKAGES_FUZZ="clang libclang-rt-14-dev"
 PACKAGES_LINT="clang-tidy cppcheck clang-format"
 PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time python3-phonenumbers wrk nginx-light curl"
 PACKAGES_SCREENSHOT="xvfb openbox xdotool x11-utils imagemagick"
+# The Debian packages (scripts/package.sh): the manual pages' tool, the
+# packaging and its checks, and debootstrap for the installation test.
+PACKAGES_PACKAGE="scdoc dpkg-dev file lintian desktop-file-utils appstream debootstrap wget"
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -43,16 +46,20 @@ install_missing() {
     "${missing[@]}" >&2
 }
 
+# as_build_user COMMAND...: runs the command as the user who called sudo, so
+# that the build folders are not left to root; the build's flags go along.
+as_build_user() {
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    sudo -u "$SUDO_USER" --preserve-env=CFLAGS,CXXFLAGS,LDFLAGS,SOURCE_DATE_EPOCH -- "$@"
+  else
+    "$@"
+  fi
+}
+
 # configure_and_build BUILD_DIR [cmake options...]
-# Under sudo the folder is built as the user who called sudo, so that it is
-# not left to root.
 configure_and_build() {
   local dir=$1
   shift
-  local as_user=()
-  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-    as_user=(sudo -u "$SUDO_USER" --)
-  fi
-  "${as_user[@]}" cmake -S "$ZORVANE_ROOT" -B "$dir" -G Ninja "$@" >&2 &&
-    "${as_user[@]}" cmake --build "$dir" -j "$(nproc)" >&2
+  as_build_user cmake -S "$ZORVANE_ROOT" -B "$dir" -G Ninja "$@" >&2 &&
+    as_build_user cmake --build "$dir" -j "$(nproc)" >&2
 }
