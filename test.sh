@@ -10,6 +10,8 @@
 #   ./test.sh --fuzz [SECONDS]  build the libFuzzer targets (build-fuzz/) and run
 #                          each for SECONDS (default 30); see fuzz/run.sh
 #   ./test.sh --lint       clang-tidy and cppcheck over the code; see scripts/lint.sh
+#   ./test.sh --package    make and check the Debian packages, then install, use and
+#                          purge them in a minimal Debian 12; see scripts/package.sh
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -28,7 +30,8 @@ case "${1:-}" in
     install_missing $PACKAGES_BUILD $PACKAGES_TEST $PACKAGES_LINT $PACKAGES_FUZZ $PACKAGES_BENCH
     exec "$ZORVANE_ROOT/scripts/lint.sh"
     ;;
-  -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+  --package) exec "$ZORVANE_ROOT/scripts/package.sh" --test ;;
+  -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
   *) say "test.sh: unknown option $1"; exit 2 ;;
 esac
 
