@@ -8,7 +8,7 @@
 #
 # The made system is kept in build-package/chroot/bookworm-minbase.tar and
 # the packages apt downloads in build-package/chroot/apt-archives/, so that
-# only the first run downloads; each run starts from a fresh copy. Remove
+# only the first run downloads; each run starts from a fresh copy, in memory. Remove
 # build-package/chroot/ to start afresh. ZORVANE_DEBIAN_MIRROR names another
 # mirror (default http://deb.debian.org/debian).
 #
@@ -39,9 +39,9 @@ mkdir -p "$cache" "$archives/partial"
 root=$(mktemp -d "$cache/root.XXXXXX")
 mounts=()
 
-# Ends what runs inside, unmounts, and removes the system unless something is
-# still mounted in it (then it says so and keeps it, never deleting through a
-# mount).
+# Ends what runs inside and unmounts all, the system itself last: it lives in
+# memory, so that it is made and undone quickly and nothing is deleted
+# through a mount.
 cleanup() {
   local proc index
   for proc in /proc/[0-9]*; do
@@ -50,21 +50,30 @@ cleanup() {
   for ((index = ${#mounts[@]} - 1; index >= 0; index--)); do
     umount "${mounts[index]}" 2>/dev/null || umount -l "${mounts[index]}" 2>/dev/null || true
   done
-  if findmnt -rn -o TARGET | grep -q -F "$root/"; then
-    say "Still mounted under $root, so it is kept:"
-    findmnt -rn -o TARGET | grep -F "$root/" >&2
+  if findmnt -rn -o TARGET | grep -q -F "$root"; then
+    say "Still mounted, so $root is kept:"
+    findmnt -rn -o TARGET | grep -F "$root" >&2
   else
-    rm -rf --one-file-system "$root"
+    rmdir "$root"
   fi
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
+# in_background COMMAND...: runs it and waits for it. Bash acts on a signal
+# only once the command in the foreground has ended; while it waits, at once.
+in_background() {
+  "$@" &
+  wait $!
+}
+mount -t tmpfs -o size=6g,mode=755 zorvane-debian "$root"
+mounts+=("$root")
 
 if [ -f "$base" ]; then
   say "A fresh Debian 12 from $base"
   tar -C "$root" --numeric-owner -xpf "$base"
 else
   say "debootstrap --variant=minbase bookworm (once; kept in $base)"
-  if ! timeout 1200 debootstrap --variant=minbase bookworm "$root" "$mirror" \
+  if ! in_background timeout 1200 debootstrap --variant=minbase bookworm "$root" "$mirror" \
     >"$cache/debootstrap.log" 2>&1; then
     tail -5 "$cache/debootstrap.log" >&2
     if grep -q -E "Failed getting release|Couldn't download|Failure trying to run|Temporary failure" \
@@ -79,7 +88,7 @@ else
   chmod 755 "$root"
   tar -C "$root" --numeric-owner -cpf "$base.part" . && mv "$base.part" "$base"
 fi
-# Its root folder, made by mktemp, must be open to all as / is.
+# Its root folder must be open to all, as / is.
 chmod 755 "$root"
 say "  ready after $((SECONDS - start)) s"
 
@@ -111,14 +120,15 @@ done
 
 in_root=(chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb)
 say "apt-get update"
-timeout 300 "${in_root[@]}" apt-get -q update >"$cache/update.log" 2>&1 || {
+in_background timeout 300 "${in_root[@]}" apt-get -q update >"$cache/update.log" 2>&1 || {
   tail -5 "$cache/update.log" >&2
   skip "apt-get update in the new system failed (see $cache/update.log)"
 }
 
 status=0
-timeout 1800 "${in_root[@]}" /tmp/zorvane-test/in_debian.sh /tmp/zorvane-test/debs 2>&1 |
-  tee "$cache/test.log" >&2 || status=1
+(timeout 1800 "${in_root[@]}" /tmp/zorvane-test/in_debian.sh /tmp/zorvane-test/debs 2>&1 |
+  tee "$cache/test.log" >&2) &
+wait $! || status=1
 # Only the packages that can still be downloaded stay in the cache.
 timeout 300 "${in_root[@]}" apt-get -q autoclean >/dev/null 2>&1 || true
 

@@ -128,7 +128,9 @@ done <<<"$completions"
 if has zorvane; then
   step "The window under Xvfb, started as its menu entry starts it"
   exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/zorvane.desktop)
-  timeout 120 "$(dirname "$0")/window_lookup.sh" "$exec_line" || fail "the window"
+  # In a network namespace of its own: X's abstract sockets are per namespace,
+  # and the host's X servers must not answer for this one.
+  timeout 120 unshare --net "$(dirname "$0")/window_lookup.sh" "$exec_line" || fail "the window"
 fi
 
 if has zorvane-serve; then

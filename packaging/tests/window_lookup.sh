@@ -20,6 +20,7 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   [ -s "$work/app.log" ] && sed 's/^/  window: /' "$work/app.log"
+  [ -s "$work/xvfb.log" ] && sed 's/^/  Xvfb: /' "$work/xvfb.log"
   exit 1
 }
 
