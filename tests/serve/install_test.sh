@@ -22,9 +22,9 @@ case $unit_dir in
   /*) fail "the unit directory of the test build is absolute ($unit_dir)" ;;
 esac
 unit=$prefix/$unit_dir/zorvane-serve.service
-[ -x "$prefix/bin/zorvane-serve" ] || fail "bin/zorvane-serve was not installed"
+[ -x "$prefix/sbin/zorvane-serve" ] || fail "sbin/zorvane-serve was not installed"
 [ -f "$unit" ] || fail "$unit_dir/zorvane-serve.service was not installed"
-"$prefix/bin/zorvane-serve" --help | grep -q -- '--max-body' || fail "zorvane-serve --help"
+"$prefix/sbin/zorvane-serve" --help | grep -q -- '--max-body' || fail "zorvane-serve --help"
 
 grep -q '^ExecReload=/bin/kill -HUP \$MAINPID$' "$unit" || fail "no ExecReload sending SIGHUP"
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
@@ -35,7 +35,7 @@ read -r program db_option database <<<"$exec_start"
 if command -v systemd-analyze >/dev/null; then
   # The unit as it would be for this prefix: the configured paths point
   # elsewhere (the build's own prefix), so they are replaced.
-  sed -e "s#^ExecStart=.*#ExecStart=$prefix/bin/zorvane-serve --db $prefix/lib/zorvane/Source/Mobile_DB.dat#" \
+  sed -e "s#^ExecStart=.*#ExecStart=$prefix/sbin/zorvane-serve --db $prefix/lib/zorvane/Source/Mobile_DB.dat#" \
     "$unit" >"$work/zorvane-serve.service"
   systemd-analyze verify "$work/zorvane-serve.service" >"$work/verify.log" 2>&1 ||
     fail "systemd-analyze verify: $(cat "$work/verify.log")"
