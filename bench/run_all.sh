@@ -17,6 +17,7 @@ run() {
 }
 run "$build/bin/bench_lookup" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 run "$build/bin/bench_ado" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+run "$build/bin/bench_library" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 run "$here/time_db_build.sh" "$build"
 run "$here/window_startup.sh" "$build"
 run "$here/batch.sh" "$build"
