@@ -112,11 +112,14 @@ mount_in /dev/pts /dev/pts --bind
 mount_in tmpfs /dev/shm -t tmpfs
 mount_in "$archives" /var/cache/apt/archives --bind
 
-mkdir -p "$root/tmp/zorvane-test/debs"
-cp "$debs"/*.deb "$root/tmp/zorvane-test/debs/"
+# The test scripts in the layout they have here, as they find each other by it.
+tests=$root/tmp/zorvane-test
+mkdir -p "$tests/debs" "$tests/packaging/tests" "$tests/tests/support"
+cp "$debs"/*.deb "$tests/debs/"
 for script in in_debian.sh window_lookup.sh serve_lookup.sh; do
-  cp "$ZORVANE_ROOT/packaging/tests/$script" "$root/tmp/zorvane-test/"
+  cp "$ZORVANE_ROOT/packaging/tests/$script" "$tests/packaging/tests/"
 done
+cp "$ZORVANE_ROOT/tests/support/x_session.sh" "$tests/tests/support/"
 
 in_root=(chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb)
 say "apt-get update"
@@ -126,7 +129,7 @@ in_background timeout 300 "${in_root[@]}" apt-get -q update >"$cache/update.log"
 }
 
 status=0
-(timeout 1800 "${in_root[@]}" /tmp/zorvane-test/in_debian.sh /tmp/zorvane-test/debs 2>&1 |
+(timeout 1800 "${in_root[@]}" /tmp/zorvane-test/packaging/tests/in_debian.sh /tmp/zorvane-test/debs 2>&1 |
   tee "$cache/test.log" >&2) &
 wait $! || status=1
 # Only the packages that can still be downloaded stay in the cache.

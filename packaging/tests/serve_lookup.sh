@@ -18,14 +18,7 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "$0")/../../tests/support/x_session.sh"  # wait_for
 
 # Port 0: the service takes a free port and names it in its log.
 "$serve" --listen 127.0.0.1:0 >"$work/log" 2>&1 &

@@ -34,33 +34,8 @@ fail() {
   exit 1
 }
 
-# Runs the command until it succeeds, for at most SECONDS seconds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
-
-# Xvfb picks a free display number itself and writes it to fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-# Prints the id of a visible window whose name matches; fails when none does.
-find_window() {
-  local id
-  id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-  [ -n "$id" ] && echo "$id"
-}
-
-app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+source "$(dirname "$0")/../support/x_session.sh"
+start_xvfb
 
 # Waits up to 10 s for the program to end; sets status.
 wait_exit() {
@@ -69,9 +44,6 @@ wait_exit() {
   status=$?
   app_pid=
 }
-
-# Writes the clipboard's text to the file; fails while it holds none.
-clipboard_to() { xclip -o -selection clipboard >"$1" 2>/dev/null && [ -s "$1" ]; }
 
 # 1. A lookup, copied out of the result box.
 mkdir "$work/elsewhere"
