@@ -50,7 +50,7 @@ cleanup() {
   for ((index = ${#mounts[@]} - 1; index >= 0; index--)); do
     umount "${mounts[index]}" 2>/dev/null || umount -l "${mounts[index]}" 2>/dev/null || true
   done
-  if findmnt -rn -o TARGET | grep -q -F "$root"; then
+  if findmnt -rn -o TARGET | grep -F "$root" >/dev/null; then
     say "Still mounted, so $root is kept:"
     findmnt -rn -o TARGET | grep -F "$root" >&2
   else

@@ -27,7 +27,7 @@ ok() { echo "ok: $*"; }
 cd "$debs" || fatal "no $debs"
 mapfile -t files < <(ls ./*.deb)
 mapfile -t packages < <(for f in "${files[@]}"; do dpkg-deb -f "$f" Package; done)
-has() { printf '%s\n' "${packages[@]}" | grep -qx "$1"; }
+has() { printf '%s\n' "${packages[@]}" | grep -x "$1" >/dev/null; }
 
 # The file list of the system, without what changes under every apt run: its
 # caches, lists and logs, dpkg's own records, and the kernel's file systems.

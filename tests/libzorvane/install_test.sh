@@ -41,7 +41,7 @@ cc -std=c11 -Wall -Wextra -Werror $flags "$source/libzorvane/examples/lookup.c" 
   $(pkg-config --cflags --libs zorvane) -o "$work/lookup_c" || fail "the C example does not build"
 out=$("$work/lookup_c" 13800138000 23800138000)
 [ "$(printf '%s' "$out" | head -n2)" = "$expected" ] || fail "the C example printed: $out"
-printf '%s\n' "$out" | grep -q '^data version 2025-02-01, 517258 rows$' || fail "C: $out"
+grep -q '^data version 2025-02-01, 517258 rows$' <<<"$out" || fail "C: $out"
 
 # C++, with the CMake package.
 cmake -S "$source/libzorvane/examples/cmake" -B "$work/consumer" -G Ninja \

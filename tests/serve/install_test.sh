@@ -24,7 +24,9 @@ esac
 unit=$prefix/$unit_dir/zorvane-serve.service
 [ -x "$prefix/sbin/zorvane-serve" ] || fail "sbin/zorvane-serve was not installed"
 [ -f "$unit" ] || fail "$unit_dir/zorvane-serve.service was not installed"
-"$prefix/sbin/zorvane-serve" --help | grep -q -- '--max-body' || fail "zorvane-serve --help"
+# Read whole before it is searched: grep -q would stop reading at its match.
+help=$("$prefix/sbin/zorvane-serve" --help) || fail "zorvane-serve --help failed"
+grep -q -- '--max-body' <<<"$help" || fail "zorvane-serve --help does not name --max-body"
 
 grep -q '^ExecReload=/bin/kill -HUP \$MAINPID$' "$unit" || fail "no ExecReload sending SIGHUP"
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
@@ -34,9 +36,10 @@ read -r program db_option database <<<"$exec_start"
 
 if command -v systemd-analyze >/dev/null; then
   # The unit as it would be for this prefix: the configured paths point
-  # elsewhere (the build's own prefix), so they are replaced.
+  # elsewhere (the build's own prefix), so they are replaced; its manual page
+  # is not where man looks, so systemd-analyze is not asked to find it.
   sed -e "s#^ExecStart=.*#ExecStart=$prefix/sbin/zorvane-serve --db $prefix/lib/zorvane/Source/Mobile_DB.dat#" \
-    "$unit" >"$work/zorvane-serve.service"
+    -e "/^Documentation=/d" "$unit" >"$work/zorvane-serve.service"
   systemd-analyze verify "$work/zorvane-serve.service" >"$work/verify.log" 2>&1 ||
     fail "systemd-analyze verify: $(cat "$work/verify.log")"
 fi
