@@ -24,6 +24,10 @@ start_xvfb() {
   wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+  # A desktop session's locale is UTF-8. In the C locale Qt puts a title
+  # without its Chinese characters in WM_NAME, which is what xdotool
+  # matches (window managers show _NET_WM_NAME, which is right either way).
+  export LC_ALL=C.UTF-8
 }
 
 # Prints the id of a visible window whose name matches; fails when none does.
