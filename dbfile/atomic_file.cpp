@@ -1,6 +1,7 @@
 #include "dbfile/atomic_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ namespace {
 // in fixed buffers it can read without allocating. A slot's flag is set only
 // after its path is complete. The tools write from one thread.
 constexpr int kSlots = 4;
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 char g_paths[kSlots][PATH_MAX];
 volatile std::sig_atomic_t g_used[kSlots];
 
@@ -120,6 +122,17 @@ std::unique_ptr<PendingFile> PendingFile::Create(const std::filesystem::path& ta
   prefix += target.filename().string();
   prefix += ".tmp-";
   RemoveLeftovers(folder, prefix);
+  // A signal between the file's creation and its claim would leave the file
+  // behind: the handled signals wait until the handler knows it.
+  sigset_t handled;
+  sigset_t before;
+  sigemptyset(&handled);
+  for (int signal_number : kHandledSignals) sigaddset(&handled, signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &handled, &before);
+  struct Unblock {
+    const sigset_t* mask;
+    ~Unblock() { ::pthread_sigmask(SIG_SETMASK, mask, nullptr); }
+  } unblock{&before};
   for (int attempt = 0;; ++attempt) {
     std::string pattern = (folder / (prefix + "XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
@@ -220,7 +233,7 @@ bool PendingFile::Commit(std::string* error) {
 }
 
 void RemovePendingFilesOnSignals() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal_number : kHandledSignals) {
     std::signal(signal_number, OnSignal);
   }
 }
