@@ -273,13 +273,19 @@ TEST(ZorvaneDbProgram, AnInterruptedBuildLeavesTheOldFileAndNoTemporaryFile) {
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
 
   // The temporary file appears once the table has been read, well before
-  // the build is done.
+  // the build is done. The bound is for a sanitizer build on a busy machine;
+  // the loop ends at once when the file appears.
   bool seen = false;
-  for (int i = 0; i < 1000 && !seen; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!seen && std::chrono::steady_clock::now() < deadline) {
     for (const std::string& name : db_test::FilesIn(dir.path())) {
       seen = seen || name.starts_with(".Mobile_DB.dat.tmp-");
     }
     if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!seen) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
   }
   ASSERT_TRUE(seen);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
