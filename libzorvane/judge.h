@@ -68,14 +68,11 @@ inline std::uint32_t FastBlock(const char* p) noexcept {
 
 // --normalize: the eleven ASCII digits that a pasted form of a mobile number
 // stands for, or nothing when the text (UTF-8) is not such a form. The forms:
-//   1. blanks (space, tab, no-break space, ideographic space) at either end
-//      are dropped;
-//   2. every run of blanks, dashes (- ‐ ‑ ‒ – — − －) and dots (. ．) with a
-//      digit on both sides is dropped;
-//   3. full-width digits count as digits, a full-width plus as a plus;
-//   4. a leading +86, 0086 or 86 is dropped when exactly eleven digits follow.
-// Only a result of exactly eleven digits is used; any other text is judged
-// as it stands.
+// the text cleaned as every pasted number is (CleanPastedNumber: blanks at
+// the ends and runs of separators between digits dropped, full-width digits
+// and plus taken; no parentheses), then a leading +86, 0086 or 86 dropped
+// when exactly eleven digits follow. Only a result of exactly eleven digits
+// is used; any other text is judged as it stands.
 std::optional<std::string> NormalizeNumber(std::string_view utf8);
 
 }  // namespace zorvane
