@@ -16,8 +16,8 @@ using KnownAreaCodes = std::bitset<1000>;
 
 struct Landline {
   std::uint16_t code;  // the area code without its 0: 10, 21, 755
-  std::string
-      national;  // digits of the national form: "0" + code + subscriber, e.g. "075523456789"
+  // The digits of the national form, "0" + code + subscriber: "075523456789".
+  std::string national;
 };
 
 // A text read as a landline, or nothing. The forms:
@@ -33,7 +33,7 @@ struct Landline {
 // blanks at both ends and runs of blanks, dashes and dots dropped, full-width
 // digits and plus taken), and the area code may stand in parentheses, ASCII
 // or full-width: "(0755)" at the start, "(21)" or "(021)" right after the
-// international prefix. E.g. "010-12345678", "(0755) 2345 6789",
+// international prefix. E.g. "010-62345678", "(0755) 2345 6789",
 // "+86 21 5234 5678", "0086-10-12345678".
 std::optional<Landline> ReadLandline(std::string_view utf8, bool normalize,
                                      const KnownAreaCodes& known);
