@@ -19,7 +19,7 @@ struct zorvane_db {
 
 namespace {
 
-constexpr unsigned kKnownFlags = ZORVANE_NORMALIZE;
+constexpr unsigned kKnownFlags = ZORVANE_NORMALIZE | ZORVANE_ALL_NUMBERS;
 
 // A copy the caller frees with zorvane_free (free); null when there is no
 // memory for it.
@@ -36,6 +36,7 @@ void Fail(char** error, const std::string& message) {
 void Invalid(zorvane_record* record) {
   record->status = ZORVANE_INVALID_ARGUMENT;
   record->block[0] = '\0';
+  record->service = 0;
   record->carrier = record->area = record->province = record->city = record->zip =
       record->area_code = "";
 }
@@ -52,6 +53,7 @@ void LookUp(const zorvane_db* db, std::string_view text, const zorvane::LookupOp
   const std::size_t size = std::min(answer.block.size(), sizeof to->block - 1);
   std::memcpy(to->block, answer.block.data(), size);
   to->block[size] = '\0';
+  to->service = DatabaseInternals::Service(*db->database, answer.place);
   // Every text of the place table ends in a NUL byte.
   const zorvane::PlaceFields& fields = DatabaseInternals::Place(*db->database, answer.place);
   to->carrier = fields[0].data();
@@ -65,7 +67,30 @@ void LookUp(const zorvane_db* db, std::string_view text, const zorvane::LookupOp
 zorvane::LookupOptions OptionsOf(unsigned flags) {
   zorvane::LookupOptions options;
   options.normalize = (flags & ZORVANE_NORMALIZE) != 0;
+  options.all_numbers = (flags & ZORVANE_ALL_NUMBERS) != 0;
   return options;
+}
+
+// Hands out the cities a reverse lookup found; their texts end in NUL bytes.
+size_t PutCities(const std::vector<zorvane::City>& found, zorvane_city* cities, size_t capacity) {
+  if (cities != nullptr) {
+    for (size_t i = 0; i < std::min(capacity, found.size()); ++i) {
+      cities[i] = {found[i].area_code.data(), found[i].province.data(), found[i].city.data(),
+                   found[i].zip.data()};
+    }
+  }
+  return found.size();
+}
+
+template <typename Find>
+size_t FindCities(const zorvane_db* db, const char* text, zorvane_city* cities, size_t capacity,
+                  Find find) {
+  if (db == nullptr || text == nullptr) return 0;
+  try {
+    return PutCities(find(*db->database, std::string_view(text)), cities, capacity);
+  } catch (const std::exception&) {
+    return 0;  // out of memory
+  }
 }
 
 }  // namespace
@@ -137,8 +162,39 @@ size_t zorvane_row_count(const zorvane_db* db) {
   return db != nullptr ? db->database->row_count() : 0;
 }
 
+const char* zorvane_service_class(const zorvane_record* record) {
+  if (record == nullptr || record->status != ZORVANE_SERVICE) return "";
+  return zorvane::ServiceClassOf(record->service).data();
+}
+
+const char* zorvane_service_name(const zorvane_record* record) {
+  if (record == nullptr || record->status != ZORVANE_SERVICE) return "";
+  return zorvane::ServiceNameOf(record->service).data();
+}
+
+size_t zorvane_cities_of_area_code(const zorvane_db* db, const char* code, zorvane_city* cities,
+                                   size_t capacity) {
+  return FindCities(db, code, cities, capacity, [](const zorvane::Database& d, std::string_view t) {
+    return d.CitiesOfAreaCode(t);
+  });
+}
+
+size_t zorvane_cities_named(const zorvane_db* db, const char* name, zorvane_city* cities,
+                            size_t capacity) {
+  return FindCities(db, name, cities, capacity, [](const zorvane::Database& d, std::string_view t) {
+    return d.CitiesNamed(t);
+  });
+}
+
+size_t zorvane_cities_of_zip(const zorvane_db* db, const char* zip, zorvane_city* cities,
+                             size_t capacity) {
+  return FindCities(db, zip, cities, capacity, [](const zorvane::Database& d, std::string_view t) {
+    return d.CitiesOfZip(t);
+  });
+}
+
 const char* zorvane_status_name(zorvane_status status) {
-  if (status >= ZORVANE_OK && status <= ZORVANE_BAD_PREFIX) {
+  if (status >= ZORVANE_OK && status <= ZORVANE_SERVICE) {
     // The names are literals, so their views end in a NUL byte.
     return zorvane::StatusName(static_cast<zorvane::Status>(status)).data();
   }

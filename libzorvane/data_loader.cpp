@@ -26,6 +26,7 @@ constexpr std::int32_t kConnectUnspecified = -1;
 constexpr char16_t kImageQuery[] = u"select value from zorvane_meta where key='lookup_image'";
 constexpr char16_t kTableQuery[] = u"select * from Mobile";
 constexpr char16_t kDataVersionQuery[] = u"select value from zorvane_meta where key='data_version'";
+constexpr char16_t kAreaCodesQuery[] = u"select value from zorvane_meta where key='area_codes'";
 
 // The image's fields, by the Mobile table's column names.
 constexpr std::array<std::u16string_view, kFieldCount> kColumns = {u"area", u"t",   u"province",
@@ -66,6 +67,18 @@ std::string DataVersion(ado::Connection* connection) {
   }
   const std::string version = base::Utf16ToUtf8(value.text);
   return IsValidDataVersion(version) ? version : "unknown";
+}
+
+// The stored area-code table, or empty when the file has none (an older
+// file, or one whose tables were edited since) or it is not a text.
+std::string AreaCodes(ado::Connection* connection) {
+  ado::Recordset rs;
+  ado::Variant value;
+  if (!rs.Open(kAreaCodesQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText) ||
+      rs.Eof() || !rs.Collect(u"value", &value) || value.vt != ado::kVtBstr) {
+    return {};
+  }
+  return base::Utf16ToUtf8(value.text);
 }
 
 // The block a row's num answers, as the window's statement num='1380013'
@@ -236,6 +249,7 @@ bool LoadData(std::string_view path, LoadedData* data, std::string* error) {
     *error = "the database " + shown + " " + reason;
     return false;
   }
+  data->area_codes = AreaCodes(连接.连接对象());
   std::string reason;
   LookupImage image;
   if (ReadImage(连接.连接对象(), &data->image, &reason) &&

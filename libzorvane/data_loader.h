@@ -20,10 +20,12 @@ namespace zorvane {
 struct LoadedData {
   std::vector<std::uint8_t> image;  // a lookup image; empty when the file answers no block
   std::string notice;               // why the table was read instead of the image, or empty
+  std::string area_codes;           // the file's area-code table as stored; empty when none
 };
 
 // Opens the file at `path` (any bytes) with the program's password, runs the
-// window's statement once, then reads the image or the table. On failure
+// window's statement once, then reads the image or the table, and the
+// area-code table (as it is: the caller checks it). On failure
 // returns false with a one-line reason that names the file.
 bool LoadData(std::string_view path, LoadedData* data, std::string* error);
 

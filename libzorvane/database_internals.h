@@ -3,6 +3,7 @@
 // image, to build their record pieces from it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "libzorvane/lookup_image.h"
@@ -13,16 +14,27 @@ namespace zorvane {
 
 struct DatabaseInternals {
   // A text judged, before any record is filled: its status, its block (a
-  // view of the text, or of *scratch) and its place (0: none).
+  // view of the text, or of *scratch) and its answer (0: none), an id of the
+  // place table: a block's place, a landline's area code or a service.
   struct Answer {
     Status status;
     std::string_view block;
-    std::uint16_t place;
+    std::uint32_t place;
   };
   static Answer Judge(const Database& db, std::string_view text, const LookupOptions& options,
                       std::string* scratch);
-  // The texts of a place, each ended by a NUL byte.
-  static const PlaceFields& Place(const Database& db, std::uint16_t place);
+  // A text that the mobile judgement rejects, read as a landline or a
+  // service number (all_numbers); nothing when it is neither.
+  static std::optional<Answer> JudgeOther(const Database& db, std::string_view utf8, bool normalize,
+                                          std::string* scratch);
+  // The texts of an answer, each ended by a NUL byte.
+  static const PlaceFields& Place(const Database& db, std::uint32_t place);
+  // Every answer's texts; ids 0..size()-1.
+  static const PlaceTable& Places(const Database& db);
+  // The first answer that is a service number (service 1).
+  static std::uint32_t FirstService(const Database& db);
+  // The service of an answer (Record::service), or 0.
+  static std::uint8_t Service(const Database& db, std::uint32_t place);
 
   static const LookupImage& Image(const Database& db);
   // NUL-terminated, for the C API.

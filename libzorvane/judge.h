@@ -19,7 +19,9 @@
 
 namespace zorvane {
 
+// The statuses of the mobile judgement, and with all numbers' two more.
 inline constexpr std::size_t kStatusCount = 4;
+inline constexpr std::size_t kAllStatusCount = 6;
 
 // The window's verdict on a GBK text pasted into its empty number box.
 struct WindowVerdict {

@@ -26,7 +26,7 @@ std::size_t AreaCodeLength(std::string_view text) {
 
 bool IsSubscriber(std::string_view text, std::size_t code_length) {
   const bool length_fits = text.size() == 8 || (code_length == 3 && text.size() == 7);
-  if (!length_fits || text[0] < '2') return false;  // 0 and 1 lead trunk and special numbers
+  if (!length_fits || text[0] == '0') return false;  // a 0 would be a trunk prefix
   for (char c : text) {
     if (!IsDigit(c)) return false;
   }

@@ -26,7 +26,7 @@ struct Landline {
 //                  subscriber number: "+862152345678", "862152345678"
 // The area code is 10 or 2x, or else three digits 3xx..9xx, and must be in
 // known. The subscriber number has 8 digits after a two-digit code, 7 or 8
-// after a three-digit one, and does not begin with 0 or 1.
+// after a three-digit one, and does not begin with 0.
 //
 // Without normalize the text is exactly one of these forms in ASCII. With
 // normalize it is cleaned as every pasted number is (CleanPastedNumber:

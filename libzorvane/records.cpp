@@ -4,13 +4,10 @@
 
 #include "base/csv.h"
 #include "base/utf.h"
+#include "libzorvane/database_internals.h"
 
 namespace zorvane {
 namespace {
-
-// The data fields in record order, by their place in the image.
-constexpr Field kDataFields[] = {Field::kT,    Field::kArea, Field::kProvince,
-                                 Field::kCity, Field::kZip,  Field::kCode};
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -125,17 +122,22 @@ void AppendField(Format format, std::string_view s, std::string* out) {
 }
 
 // Appends what follows the block up to the end of the record: the six data
-// fields of a place, or six absent ones for place 0.
-void AppendTail(Format format, const LookupImage& image, std::uint16_t place, std::string* out) {
+// fields of an answer (and with all numbers its class and name), or absent
+// ones for answer 0.
+void AppendTail(Format format, const PlaceFields& fields, std::uint32_t place, std::uint8_t service,
+                bool all_numbers, std::string* out) {
   const char separator = format == Format::kCsv ? ',' : '\t';
-  std::string sanitized;
   if (format == Format::kJsonl) out->push_back('"');  // closes the block's string
-  for (std::size_t i = 0; i < std::size(kDataFields); ++i) {
-    std::string_view text = image.Text(place, kDataFields[i]);
-    if (!base::IsValidUtf8(text)) text = sanitized = base::SanitizeUtf8(text);
+  const std::string_view extra[] = {ServiceClassOf(service), ServiceNameOf(service)};
+  const std::size_t count = all_numbers ? fields.size() + std::size(extra) : fields.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // The place table's texts are valid UTF-8 already.
+    const std::string_view text = i < fields.size() ? fields[i] : extra[i - fields.size()];
+    const std::string_view name =
+        i < fields.size() ? kFieldNames[3 + i] : kAllNumbersFieldNames[i - fields.size()];
     if (format == Format::kJsonl) {
       *out += ",\"";
-      *out += kFieldNames[3 + i];
+      *out += name;
       *out += "\":";
       if (place != 0) {
         AppendField(format, text, out);
@@ -152,12 +154,27 @@ void AppendTail(Format format, const LookupImage& image, std::uint16_t place, st
 
 }  // namespace
 
-RecordFormat::RecordFormat(Format format, const LookupImage& image) : format_(format) {
+RecordFormat::RecordFormat(Format format, const Database& db, bool all_numbers)
+    : RecordFormat(format, DatabaseInternals::Places(db), DatabaseInternals::FirstService(db),
+                   all_numbers) {}
+
+RecordFormat::RecordFormat(Format format, const LookupImage& image)
+    : RecordFormat(format, PlaceTable(image), image.place_count() + 1u, false) {}
+
+RecordFormat::RecordFormat(Format format, const PlaceTable& places, std::uint32_t first_service,
+                           bool all_numbers)
+    : format_(format) {
   const bool json = format == Format::kJsonl;
   const std::string separator = format == Format::kCsv ? "," : "\t";
+  const std::size_t answers = places.size();
 
   if (!json) {
     for (std::string_view name : kFieldNames) {
+      header_ += name;
+      header_ += separator;
+    }
+    for (std::string_view name : kAllNumbersFieldNames) {
+      if (!all_numbers) break;
       header_ += name;
       header_ += separator;
     }
@@ -169,11 +186,11 @@ RecordFormat::RecordFormat(Format format, const LookupImage& image) : format_(fo
   // mids, then a tail per place (place 0 first). Pointers into the arena are
   // taken once it is complete.
   std::vector<std::size_t> offsets;  // where each piece begins; one more at the end
-  arena_.reserve(std::size_t{64} * (image.place_count() + 8u));
+  arena_.reserve(std::size_t{64} * (answers + 8u));
   offsets.push_back(0);
   if (json) arena_ += "{\"input\":\"";
   offsets.push_back(arena_.size());
-  for (std::size_t s = 0; s < kStatusCount; ++s) {
+  for (std::size_t s = 0; s < kAllStatusCount; ++s) {
     const std::string_view name = StatusName(static_cast<Status>(s));
     if (json) {
       arena_ += "\",\"status\":\"";
@@ -186,8 +203,9 @@ RecordFormat::RecordFormat(Format format, const LookupImage& image) : format_(fo
     }
     offsets.push_back(arena_.size());
   }
-  for (std::uint32_t p = 0; p <= image.place_count(); ++p) {
-    AppendTail(format, image, static_cast<std::uint16_t>(p), &arena_);
+  for (std::uint32_t p = 0; p < answers; ++p) {
+    const auto service = static_cast<std::uint8_t>(p >= first_service ? p - first_service + 1 : 0);
+    AppendTail(format, places[p], p, service, all_numbers, &arena_);
     offsets.push_back(arena_.size());
   }
   arena_.append(kSlack, '\0');
@@ -197,13 +215,13 @@ RecordFormat::RecordFormat(Format format, const LookupImage& image) : format_(fo
   };
   head_ = piece(0);
   std::size_t longest_mid = 0;
-  for (std::size_t s = 0; s < kStatusCount; ++s) {
+  for (std::size_t s = 0; s < kAllStatusCount; ++s) {
     mids_[s] = piece(1 + s);
     longest_mid = std::max(longest_mid, mids_[s].size);
   }
   std::size_t longest_tail = 0;
-  tails_.reserve(image.place_count() + 1u);
-  for (std::size_t i = 1 + kStatusCount; i + 1 < offsets.size(); ++i) {
+  tails_.reserve(answers);
+  for (std::size_t i = 1 + kAllStatusCount; i + 1 < offsets.size(); ++i) {
     tails_.push_back(piece(i));
     longest_tail = std::max(longest_tail, tails_.back().size);
   }

@@ -19,6 +19,8 @@
 
 #include "libzorvane/judge.h"
 #include "libzorvane/lookup_image.h"
+#include "libzorvane/place_table.h"
+#include "zorvane/database.h"
 
 namespace zorvane {
 
@@ -27,6 +29,9 @@ enum class Format : std::uint8_t { kTsv, kCsv, kJsonl };
 // Fields of a record, in order; the header line of tsv and csv names them so.
 inline constexpr std::string_view kFieldNames[] = {
     "input", "status", "block", "carrier", "area", "province", "city", "zip", "area_code"};
+// The fields that a record of all numbers adds at its end: a service
+// number's class and well-known name (empty for every other answer).
+inline constexpr std::string_view kAllNumbersFieldNames[] = {"class", "name"};
 
 struct Piece {
   const char* data;
@@ -51,8 +56,10 @@ inline char* PutPiece(char* out, Piece piece) noexcept {
 
 class RecordFormat {
  public:
-  // The texts of the image are taken as UTF-8; ill-formed bytes in them
-  // become U+FFFD.
+  // The pieces of every answer of the database (see DatabaseInternals). With
+  // all_numbers the records have the fields kAllNumbersFieldNames too.
+  RecordFormat(Format format, const Database& db, bool all_numbers = false);
+  // The pieces of an image's places alone (for tests of the batch loop).
   RecordFormat(Format format, const LookupImage& image);
   RecordFormat(const RecordFormat&) = delete;
   RecordFormat& operator=(const RecordFormat&) = delete;
@@ -63,8 +70,8 @@ class RecordFormat {
 
   Piece head() const { return head_; }
   Piece mid(Status status) const { return mids_[static_cast<std::size_t>(status)]; }
-  // Place 0, and every rejected line, has empty fields (null in jsonl).
-  const Piece& tail(std::uint16_t place) const { return tails_[place]; }
+  // Answer 0, and every rejected line, has empty fields (null in jsonl).
+  const Piece& tail(std::uint32_t place) const { return tails_[place]; }
 
   // Writes an input text (valid UTF-8) between the head and the mid, escaped
   // as the format wants it (tsv: backslash, tab, CR and LF as \\ \t \r \n;
@@ -77,11 +84,15 @@ class RecordFormat {
   std::size_t max_pieces_size() const { return max_pieces_size_; }
 
  private:
+  // Answers from first_service on are services 1, 2, ...
+  RecordFormat(Format format, const PlaceTable& places, std::uint32_t first_service,
+               bool all_numbers);
+
   Format format_;
   std::string header_;
   std::string arena_;  // every piece, then kSlack zero bytes
   Piece head_{};
-  Piece mids_[kStatusCount]{};
+  Piece mids_[kAllStatusCount]{};
   std::vector<Piece> tails_;
   std::size_t max_pieces_size_ = 0;
 };

@@ -114,6 +114,10 @@ TEST_F(Library, JudgesEveryTextAsTheConsoleFrontEnd) {
       case zorvane::Status::kBadPrefix:
         EXPECT_NE(shown.message.find(platform::GbkToUtf8(t.首位错误)), std::string::npos);
         break;
+      case zorvane::Status::kLandline:
+      case zorvane::Status::kService:
+        ADD_FAILURE() << "answered as another number without all numbers";
+        break;
     }
     if (r.status != zorvane::Status::kOk) {
       for (std::string_view field : {r.carrier, r.area, r.province, r.city, r.zip, r.area_code}) {

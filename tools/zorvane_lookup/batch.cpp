@@ -43,6 +43,8 @@ constexpr char kHelp[] =
     "  --encoding ENC   the input's encoding: utf-8 (default) or gbk\n"
     "  --format FMT     tsv (default), csv or jsonl\n"
     "  --normalize      first accept the pasted forms listed below\n"
+    "  --all-numbers    also read a line that is not a mobile number as a\n"
+    "                   landline or a service number (see below)\n"
     "  --summary        at the end, counts per status and per carrier on\n"
     "                   standard error\n"
     "  --quiet          no progress bar (shown only when standard error is a\n"
@@ -89,6 +91,27 @@ constexpr char kHelp[] =
     "  - a leading +86, 0086 or 86 followed by exactly eleven digits is\n"
     "    dropped: +86 138 0013 8000, 0086-138-0013-8000, 8613800138000.\n"
     "\n"
+    "--all-numbers: a line rejected as a mobile number (bad_length,\n"
+    "bad_prefix) is also tried as\n"
+    "  landline  0, an area code known to the database (10, 2x or three\n"
+    "            digits) and 8 digits after a two-digit code, 7 or 8 after a\n"
+    "            three-digit one: 01012345678; or +86, 0086 or 86 and the code\n"
+    "            without its 0: +862152345678. With --normalize also blanks,\n"
+    "            dashes, dots and parentheses: (0755) 2345-6789. block is the\n"
+    "            national number; area_code, province, city and zip are the\n"
+    "            code's (a shared code names all its cities in the order of\n"
+    "            their postal codes, joined by /); carrier is empty\n"
+    "  service   emergency (110 报警, 119 火警, 120 急救, 122 交通事故, 12110,\n"
+    "            12119, 12395), public_service (114, 12xxx), carrier_service\n"
+    "            (10086, 10010, 10000, 10099: the carrier's name; 100xx),\n"
+    "            national_service (95xxx, 96xxx, and six digits) or toll_free\n"
+    "            (400 and 800 and seven digits); block is the number\n"
+    "and the records end in two more fields: class (a service's class) and\n"
+    "name (its well-known name, where it has one); both empty otherwise. Any\n"
+    "other line keeps its rejection. Without --all-numbers nothing changes.\n"
+    "The carrier is the block's original one: since 2019 a mobile number may\n"
+    "have moved to another carrier.\n"
+    "\n"
     "Formats:\n"
     "  tsv    a header line, then fields separated by tabs, lines ended by LF;\n"
     "         a backslash, tab, CR or LF in a field is written \\\\ \\t \\r \\n\n"
@@ -113,6 +136,7 @@ struct Options {
   Encoding encoding = Encoding::kUtf8;
   zorvane::Format format = zorvane::Format::kTsv;
   bool normalize = false;
+  bool all_numbers = false;
   bool quiet = false;
   bool summary = false;
   std::string database;
@@ -202,6 +226,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
       options->database = text;
     } else if (name == "--normalize") {
       options->normalize = true;
+    } else if (name == "--all-numbers") {
+      options->all_numbers = true;
     } else if (name == "--quiet") {
       options->quiet = true;
     } else if (name == "--summary") {
@@ -250,10 +276,12 @@ class Progress {
   bool drawn_ = false;
 };
 
-void PrintSummary(const LineProcessor& processor, const zorvane::LookupImage& image) {
+void PrintSummary(const LineProcessor& processor, const zorvane::LookupImage& image,
+                  bool all_numbers) {
   std::fprintf(stderr, "zorvane-lookup: %llu records\n",
                static_cast<unsigned long long>(processor.records()));
-  for (std::size_t s = 0; s < zorvane::kStatusCount; ++s) {
+  const std::size_t statuses = all_numbers ? zorvane::kAllStatusCount : zorvane::kStatusCount;
+  for (std::size_t s = 0; s < statuses; ++s) {
     const auto status = static_cast<zorvane::Status>(s);
     std::fprintf(stderr, "  %-12s %12llu\n", std::string(zorvane::StatusName(status)).c_str(),
                  static_cast<unsigned long long>(processor.count(status)));
@@ -314,7 +342,7 @@ int RunBatch(int argc, char** argv) {
   }
   const zorvane::LookupImage& image = zorvane::DatabaseInternals::Image(*database);
 
-  const zorvane::RecordFormat format(options.format, image);
+  const zorvane::RecordFormat format(options.format, *database, options.all_numbers);
   std::optional<Progress> progress;
   // Records on the same terminal would be torn apart by the redrawn bar.
   if (!options.quiet && total_bytes >= 0 && ::isatty(STDERR_FILENO) && !::isatty(STDOUT_FILENO)) {
@@ -322,7 +350,9 @@ int RunBatch(int argc, char** argv) {
   }
 
   Relay relay(std::move(inputs), STDOUT_FILENO, image, format,
-              LineOptions{.encoding = options.encoding, .normalize = options.normalize});
+              LineOptions{.encoding = options.encoding,
+                          .normalize = options.normalize,
+                          .all_numbers = options.all_numbers ? database.get() : nullptr});
   const bool done = relay.Run([&](std::uint64_t records, std::int64_t bytes) {
     if (progress) progress->Tick(records, bytes);
   });
@@ -331,6 +361,6 @@ int RunBatch(int argc, char** argv) {
   if (!relay.read_error().empty()) Failure(relay.read_error());
   if (!relay.write_error().empty()) Failure("cannot write the output: " + relay.write_error());
   if (!done) return 1;
-  if (options.summary) PrintSummary(relay.counts(), image);
+  if (options.summary) PrintSummary(relay.counts(), image, options.all_numbers);
   return 0;
 }

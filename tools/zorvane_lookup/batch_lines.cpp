@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "base/utf.h"
+#include "libzorvane/database_internals.h"
 #include "platform/gbk.h"
 
 namespace batch {
@@ -160,9 +161,17 @@ bool LineProcessor::ProcessLine(std::string_view line) {
     block_number = verdict.block_number;
     block = verdict.block;
   }
-  const std::uint16_t place = leading == 1 ? image_.PlaceId(block_number) : 0;
-  const zorvane::Status status = zorvane::StatusOf(leading, place != 0);
-  if (leading == 1) {
+  std::uint32_t place = leading == 1 ? image_.PlaceId(block_number) : 0;
+  zorvane::Status status = zorvane::StatusOf(leading, place != 0);
+  std::optional<zorvane::DatabaseInternals::Answer> other;
+  if (leading != 1 && options_.all_numbers != nullptr &&
+      (other = zorvane::DatabaseInternals::JudgeOther(*options_.all_numbers, shown,
+                                                      options_.normalize, &other_))) {
+    status = other->status;
+    block = other->block;
+    place = other->place;
+    ++others_[status == zorvane::Status::kLandline ? 0 : 1];
+  } else if (leading == 1) {
     ++place_counts_[place];
   } else {
     ++rejected_[status == zorvane::Status::kBadLength ? 0 : 1];
@@ -191,19 +200,25 @@ std::uint64_t LineProcessor::count(zorvane::Status status) const {
       return rejected_[0];
     case zorvane::Status::kBadPrefix:
       return rejected_[1];
+    case zorvane::Status::kLandline:
+      return others_[0];
+    case zorvane::Status::kService:
+      return others_[1];
   }
   return 0;
 }
 
 void LineProcessor::AddCounts(const LineProcessor& other) {
   for (std::size_t p = 0; p < place_counts_.size(); ++p) place_counts_[p] += other.place_counts_[p];
-  rejected_[0] += other.rejected_[0];
-  rejected_[1] += other.rejected_[1];
+  for (std::size_t i = 0; i < 2; ++i) {
+    rejected_[i] += other.rejected_[i];
+    others_[i] += other.others_[i];
+  }
 }
 
 std::uint64_t LineProcessor::records() const {
   return std::accumulate(place_counts_.begin(), place_counts_.end(), std::uint64_t{0}) +
-         rejected_[0] + rejected_[1];
+         rejected_[0] + rejected_[1] + others_[0] + others_[1];
 }
 
 }  // namespace batch

@@ -11,6 +11,7 @@
 #include "libzorvane/lookup_image.h"
 #include "libzorvane/records.h"
 #include "tools/zorvane_lookup/batch_io.h"
+#include "zorvane/database.h"
 
 namespace batch {
 
@@ -19,6 +20,10 @@ enum class Encoding : std::uint8_t { kUtf8, kGbk };
 struct LineOptions {
   Encoding encoding = Encoding::kUtf8;
   bool normalize = false;
+  // A line that the mobile judgement rejects is also read as a landline or
+  // a service number of this database (the one the image and format are
+  // of); null without all numbers.
+  const zorvane::Database* all_numbers = nullptr;
   // Off only in the tests that compare the fast path with the general one.
   bool fast_path = true;
 };
@@ -65,10 +70,12 @@ class LineProcessor {
   std::vector<Rest> rests_;
   std::vector<std::uint64_t> place_counts_;
   std::uint64_t rejected_[2] = {0, 0};  // bad_length, bad_prefix
+  std::uint64_t others_[2] = {0, 0};    // landline, service
   // Reused for the lines that take the general path.
   std::string shown_;
   std::string gbk_;
   std::string normalized_;
+  std::string other_;
 };
 
 }  // namespace batch

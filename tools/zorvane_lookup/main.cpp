@@ -1,6 +1,8 @@
 // zorvane-lookup: the lookup of the window, on the command line.
 //
 //   zorvane-lookup [--db PATH] NUMBER...
+//   zorvane-lookup [--db PATH] --all-numbers [--normalize] TEXT...
+//   zorvane-lookup [--db PATH] --area-code CODE | --city NAME | --zip ZIP
 //   zorvane-lookup --batch [OPTION]...   (lists of numbers; see batch.h)
 //
 // Each NUMBER goes into the number box as a paste would and the lookup runs;
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +26,14 @@
 #include "tools/zorvane_lookup/batch.h"
 #include "tools/zorvane_lookup/console_view.h"
 #include "tools/zorvane_lookup/default_database.h"
+#include "tools/zorvane_lookup/other_lookups.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "Usage: zorvane-lookup [--db PATH] NUMBER...\n"
+    "       zorvane-lookup [--db PATH] --all-numbers [--normalize] TEXT...\n"
+    "       zorvane-lookup [--db PATH] --area-code CODE | --city NAME | --zip ZIP\n"
     "       zorvane-lookup --batch [OPTION]...  (see zorvane-lookup --batch --help)\n"
     "\n"
     "Tells the carrier and home location of each eleven-digit mobile number,\n"
@@ -36,12 +42,29 @@ constexpr char kUsage[] =
     "printed. Rejections and database errors are printed to standard error.\n"
     "Without NUMBER, asks for one.\n"
     "\n"
-    "  --db PATH   the database file (default: $ZORVANE_DB, else Source/Mobile_DB.dat\n"
-    "              beside the program, else the installed database)\n"
-    "  --help      this text\n"
+    "  --db PATH         the database file (default: $ZORVANE_DB, else\n"
+    "                    Source/Mobile_DB.dat beside the program, else the\n"
+    "                    installed database)\n"
+    "  --all-numbers     a TEXT that is not a mobile number is also read as a\n"
+    "                    landline (0755 23456789, +86 21 52345678: answered by\n"
+    "                    its area code) or a service number (110, 12345, 10086,\n"
+    "                    95588, 400 and 800 numbers: answered by its class)\n"
+    "  --normalize       with --all-numbers: accept pasted forms (blanks, dashes,\n"
+    "                    dots, the area code in parentheses)\n"
+    "  --area-code CODE  the cities of an area code (0755 or 755)\n"
+    "  --city NAME       the area code, postal code and province of a city or of\n"
+    "                    a province's cities (深圳 or 深圳市), and their blocks\n"
+    "                    per carrier; an ambiguous name lists every match\n"
+    "  --zip ZIP         the cities of a postal code\n"
+    "  --help            this text\n"
     "\n"
-    "Exit status: 0 every number answered, 1 any rejected or the database\n"
-    "unreadable, 2 usage error.\n";
+    "The reverse lookups print a table (tab-separated, with a header line). The\n"
+    "area codes come from the block table: a city is known when some block\n"
+    "names it. The carrier is a block's original one: since 2019 a number may\n"
+    "have moved to another carrier.\n"
+    "\n"
+    "Exit status: 0 every number answered (or a city found), 1 any rejected\n"
+    "(none found) or the database unreadable, 2 usage error.\n";
 
 int UsageError(const char* message) {
   std::fprintf(stderr, "zorvane-lookup: %s\nTry 'zorvane-lookup --help'.\n", message);
@@ -81,6 +104,22 @@ int RunLookups(const std::string& database, const std::vector<std::string>& numb
   return 界面.显示过提示() ? 1 : 0;
 }
 
+std::optional<ReverseKind> ReverseKindOf(const char* arg) {
+  if (std::strcmp(arg, "--area-code") == 0) return ReverseKind::kAreaCode;
+  if (std::strcmp(arg, "--city") == 0) return ReverseKind::kCity;
+  if (std::strcmp(arg, "--zip") == 0) return ReverseKind::kZip;
+  return std::nullopt;
+}
+
+// The status, or 1 when what was printed could not be written.
+int Flushed(int status) {
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "zorvane-lookup: cannot write the results: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +131,9 @@ int main(int argc, char** argv) {
   }
   std::string database = DefaultDatabase();
   std::vector<std::string> numbers;
+  bool all_numbers = false;
+  bool normalize = false;
+  std::optional<std::pair<ReverseKind, std::string>> reverse;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
@@ -103,11 +145,29 @@ int main(int argc, char** argv) {
     } else if (!options_done && std::strcmp(arg, "--db") == 0) {
       if (++i == argc) return UsageError("--db needs a file");
       database = argv[i];
+    } else if (!options_done && std::strcmp(arg, "--all-numbers") == 0) {
+      all_numbers = true;
+    } else if (!options_done && std::strcmp(arg, "--normalize") == 0) {
+      normalize = true;
+    } else if (!options_done && ReverseKindOf(arg)) {
+      if (reverse) return UsageError("give one of --area-code, --city and --zip, once");
+      if (++i == argc) return UsageError((std::string(arg) + " needs a value").c_str());
+      reverse.emplace(*ReverseKindOf(arg), argv[i]);
     } else if (!options_done && std::strncmp(arg, "--", 2) == 0) {
       return UsageError((std::string("unknown option ") + arg).c_str());
     } else {
       numbers.emplace_back(arg);
     }
+  }
+  if (normalize && !all_numbers) return UsageError("--normalize goes with --all-numbers");
+  if (reverse) {
+    if (!numbers.empty() || all_numbers) {
+      return UsageError("a reverse lookup takes no numbers and no --all-numbers");
+    }
+    ado::Initialize();
+    const int status = RunReverseLookup(database, reverse->first, reverse->second);
+    ado::Uninitialize();
+    return Flushed(status);
   }
   if (numbers.empty()) {
     if (isatty(STDIN_FILENO)) std::fputs("手机号码：", stderr);
@@ -117,11 +177,11 @@ int main(int argc, char** argv) {
   }
 
   ado::Initialize();
-  const int status = RunLookups(database, numbers);
+  const int status = all_numbers ? RunAllNumbers(database, numbers, normalize,
+                                                 [&](const std::vector<std::string>& one) {
+                                                   return RunLookups(database, one);
+                                                 })
+                                 : RunLookups(database, numbers);
   ado::Uninitialize();
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "zorvane-lookup: cannot write the results: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return status;
+  return Flushed(status);
 }
