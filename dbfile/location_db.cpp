@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
 
@@ -16,6 +17,7 @@ struct Meta {
   std::optional<std::string> data_version;
   std::optional<std::int64_t> row_count;
   std::vector<std::uint8_t> image;
+  std::optional<std::string> area_codes;
 };
 
 bool ReadMeta(sqlite3* db, Meta* meta, std::string* error) {
@@ -31,6 +33,8 @@ bool ReadMeta(sqlite3* db, Meta* meta, std::string* error) {
       meta->row_count = sqlite3_column_int64(s.get(), 1);
     } else if (key == zorvane::kImageKey && type == SQLITE_BLOB) {
       meta->image = ColumnBlob(s.get(), 1);
+    } else if (key == zorvane::kAreaCodesKey && type == SQLITE_TEXT) {
+      meta->area_codes = std::string(ColumnText(s.get(), 1));
     }
   }
   if (step != SQLITE_DONE) return *error = Message(db), false;
@@ -80,6 +84,13 @@ bool ReadTable(sqlite3* db, BlockTable* table, std::string* error) {
 }
 
 }  // namespace
+
+std::string AreaCodeTable(const BlockTable& table) {
+  std::vector<zorvane::City> places;
+  places.reserve(table.places.size());
+  for (const Place& p : table.places) places.push_back({p.code, p.province, p.city, p.zip});
+  return zorvane::FormatAreaCodes(std::move(places));
+}
 
 std::string ImageGuardName(std::string_view table, std::string_view change) {
   std::string name(table);
@@ -131,6 +142,7 @@ bool ReadContents(sqlite3* db, LocationDb* contents, std::string* error) {
   result.data_version = std::move(*meta.data_version);
   result.row_count = *meta.row_count;
   result.image = std::move(meta.image);
+  result.area_codes = std::move(meta.area_codes);
   *contents = std::move(result);
   return true;
 }

@@ -3,7 +3,8 @@
 //
 //   zorvane_meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID
 //     format, data_version, row_count, password_salt, password_iterations,
-//     password_verifier, lookup_image (see lookup_image.h)
+//     password_verifier, lookup_image (see lookup_image.h), area_codes
+//     (see area_codes.h)
 //   places(id INTEGER PRIMARY KEY, area, t, province, city, zip, code)
 //     the distinct places, a few thousand rows
 //   blocks(num INTEGER PRIMARY KEY, place INTEGER NOT NULL)
@@ -28,6 +29,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +70,11 @@ struct LocationDb {
   std::int64_t row_count = 0;  // as the metadata states it
   BlockTable table;
   std::vector<std::uint8_t> image;  // empty when the file has no lookup image
+  std::optional<std::string> area_codes;  // the stored area-code table, if any
 };
+
+// The area-code table of a block table, as the file stores it.
+std::string AreaCodeTable(const BlockTable& table);
 
 // Reads a whole location database, read-only, after checking that it is one
 // and that the password opens it.

@@ -4,6 +4,7 @@
 
 #include "base/utf.h"
 #include "dbfile/location_db.h"
+#include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
@@ -68,6 +69,18 @@ bool CheckImage(const LocationDb& db, std::string* error) {
   return true;
 }
 
+// The stored area-code table: there, and the very table the blocks give.
+bool CheckAreaCodes(const LocationDb& db, std::string* error) {
+  if (!db.area_codes) return *error = "the file has no area-code table", false;
+  std::vector<zorvane::City> rows;
+  if (!zorvane::ParseAreaCodes(*db.area_codes, &rows, error)) return false;
+  if (*db.area_codes != AreaCodeTable(db.table)) {
+    *error = "the area-code table differs from the one the blocks give";
+    return false;
+  }
+  return true;
+}
+
 // Opens the file as the program does, through the data-access layer with the
 // program's connection text and statement, and reads a few blocks back.
 bool CheckProgramOpens(const std::filesystem::path& path, std::string_view password,
@@ -111,8 +124,8 @@ bool CheckLibraryAnswers(const std::filesystem::path& path, const BlockTable& ta
     *error = fail + reason;
     return false;
   }
-  if (!library->notice().empty()) {
-    *error = fail + library->notice();
+  if (!library->notice().empty() || !library->area_codes_notice().empty()) {
+    *error = fail + library->notice() + library->area_codes_notice();
     return false;
   }
   if (library->row_count() != table.blocks.size()) {
@@ -180,7 +193,10 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
     return fail();
   }
   if (!CheckPlan(handle.get(), db.table.blocks.front().num, &reason)) return fail();
-  if (!CheckImage(db, &reason) || !CheckImageGuards(handle.get(), &reason)) return fail();
+  if (!CheckImage(db, &reason) || !CheckImageGuards(handle.get(), &reason) ||
+      !CheckAreaCodes(db, &reason)) {
+    return fail();
+  }
   handle.reset();
   if (!CheckProgramOpens(path, password, db.table, &reason)) return fail();
   // The library opens only what the program opens: a file with another
@@ -192,7 +208,8 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
   verified->data_version = db.data_version;
   verified->summary = path.string() + ": ok, " + std::to_string(rows) + " rows, data version " +
                       db.data_version + ", " + std::to_string(db.table.places.size()) +
-                      " places, lookup image " + std::to_string(db.image.size()) + " bytes";
+                      " places, lookup image " + std::to_string(db.image.size()) + " bytes, " +
+                      zorvane::AreaCodeSummary(*db.area_codes);
   if (!programs_password) {
     verified->summary +=
         "; not checked through the library, which opens the program's password only";

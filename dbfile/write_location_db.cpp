@@ -9,6 +9,7 @@
 #include "dbfile/atomic_file.h"
 #include "dbfile/location_db.h"
 #include "dbfile/verify_location_db.h"
+#include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
 
@@ -38,7 +39,8 @@ CREATE VIEW Mobile AS
   FROM blocks b JOIN places p ON p.id = b.place;
 )sql";
 
-// The triggers, created last so that the rows just written fire none.
+// The triggers, created last so that the rows just written fire none. The
+// area codes are derived from the same places as the image, so they go too.
 std::string ImageGuards() {
   std::string sql;
   for (std::string_view table : kGuardedTables) {
@@ -46,8 +48,9 @@ std::string ImageGuards() {
       std::string upper(change);
       for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
       sql += "CREATE TRIGGER " + ImageGuardName(table, change) + " AFTER " + upper + " ON " +
-             std::string(table) + " BEGIN DELETE FROM zorvane_meta WHERE key = '" +
-             std::string(zorvane::kImageKey) + "'; END;\n";
+             std::string(table) + " BEGIN DELETE FROM zorvane_meta WHERE key IN ('" +
+             std::string(zorvane::kImageKey) + "', '" + std::string(zorvane::kAreaCodesKey) +
+             "'); END;\n";
     }
   }
   return sql;
@@ -100,6 +103,7 @@ bool WriteTables(sqlite3* db, const BlockTable& table, const WriteOptions& optio
   }
   std::vector<std::uint8_t> image;
   if (!BuildImage(table, options.data_version, &image, error)) return false;
+  const std::string area_codes = AreaCodeTable(table);
 
   // The file is a temporary one until it has been verified and renamed, so
   // it needs no journal and no syncs of its own.
@@ -141,7 +145,9 @@ bool WriteTables(sqlite3* db, const BlockTable& table, const WriteOptions& optio
          InsertMeta(db, ado::kSaltKey, Blob(verifier.salt), error) &&
          InsertMeta(db, ado::kIterationsKey, std::int64_t{verifier.iterations}, error) &&
          InsertMeta(db, ado::kVerifierKey, Blob(verifier.verifier), error) &&
-         InsertMeta(db, zorvane::kImageKey, Blob(image), error) && Exec(db, ImageGuards(), error) &&
+         InsertMeta(db, zorvane::kImageKey, Blob(image), error) &&
+         InsertMeta(db, zorvane::kAreaCodesKey, std::string_view(area_codes), error) &&
+         Exec(db, ImageGuards(), error) &&
          Exec(db, "COMMIT", error);
 }
 

@@ -102,4 +102,20 @@ bool ParseAreaCodes(std::string_view text, std::vector<City>* rows, std::string*
   return true;
 }
 
+std::string AreaCodeSummary(std::string_view text) {
+  std::vector<City> rows;
+  std::string error;
+  if (!ParseAreaCodes(text, &rows, &error)) return "a damaged area-code table (" + error + ")";
+  std::size_t codes = 0, shared = 0;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t j = i;
+    while (j < rows.size() && rows[j].area_code == rows[i].area_code) ++j;
+    ++codes;
+    if (j - i > 1) ++shared;
+    i = j;
+  }
+  return std::to_string(codes) + " area codes (" + std::to_string(shared) + " shared) of " +
+         std::to_string(rows.size()) + " cities";
+}
+
 }  // namespace zorvane

@@ -42,4 +42,7 @@ std::string FormatAreaCodes(std::vector<City> places);
 // reason (naming the line) when the text breaks any rule of the format.
 bool ParseAreaCodes(std::string_view text, std::vector<City>* rows, std::string* error);
 
+// "321 area codes (32 shared) of 363 cities" for a valid table.
+std::string AreaCodeSummary(std::string_view text);
+
 }  // namespace zorvane

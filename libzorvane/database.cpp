@@ -134,6 +134,10 @@ std::unique_ptr<Database> Database::Open(std::string_view path, std::string* err
     if (error != nullptr) *error = std::move(reason);
     return nullptr;
   }
+  // A file answered from its table may have been edited since its area
+  // codes were written (files made before the triggers dropped them too),
+  // so they are derived from what was read.
+  if (!data->notice.empty()) loaded.area_codes.clear();
   data->area_codes = AreaCodesOf(loaded.area_codes, data->image, &data->area_codes_notice);
   // The extra answers: a landline per area code, then the services, whose
   // texts are all empty (a service is told by its class and name).

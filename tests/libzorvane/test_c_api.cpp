@@ -2,6 +2,7 @@
 // every NULL argument refused without harm.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ TEST_F(CApi, NullArgumentsAndUnknownFlagsAreRefusedWithoutHarm) {
   EXPECT_EQ(zorvane_lookup(db_.get(), "13800138000", 11, 0, nullptr), ZORVANE_INVALID_ARGUMENT);
   EXPECT_EQ(zorvane_lookup(db_.get(), nullptr, 3, 0, &record), ZORVANE_INVALID_ARGUMENT);
   EXPECT_EQ(zorvane_lookup(db_.get(), "13800138000", 11, 0x80u, &record), ZORVANE_INVALID_ARGUMENT);
+  EXPECT_EQ(zorvane_lookup(db_.get(), "13800138000", 11, 4u, &record), ZORVANE_INVALID_ARGUMENT);
   // No text at all is the empty text, as an empty number box.
   EXPECT_EQ(zorvane_lookup(db_.get(), nullptr, 0, 0, &record), ZORVANE_BAD_LENGTH);
   EXPECT_STREQ(record.block, "0000000");
@@ -131,6 +133,48 @@ TEST_F(CApi, NullArgumentsAndUnknownFlagsAreRefusedWithoutHarm) {
   EXPECT_STREQ(zorvane_status_name(ZORVANE_INVALID_ARGUMENT), "invalid_argument");
   zorvane_close(nullptr);
   zorvane_free(nullptr);
+}
+
+TEST_F(CApi, AllNumbersAndTheReverseLookups) {
+  const std::string texts[] = {"075523456789", "(010) 1234-5678", "110", "10086", "95588",
+                               "13800138000",  "0666234567",      "abc"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    zorvane_record record;
+    zorvane_lookup(db_.get(), text.data(), text.size(), ZORVANE_ALL_NUMBERS | ZORVANE_NORMALIZE,
+                   &record);
+    const zorvane::Record cpp = cpp_->Lookup(text, {.normalize = true, .all_numbers = true});
+    ExpectSame(record, cpp);
+    EXPECT_EQ(zorvane_service_class(&record), cpp.service_class());
+    EXPECT_EQ(zorvane_service_name(&record), cpp.service_name());
+    EXPECT_STREQ(zorvane_status_name(record.status),
+                 std::string(zorvane::StatusName(cpp.status)).c_str());
+  }
+  zorvane_record record;
+  ASSERT_EQ(zorvane_lookup(db_.get(), "110", 3, ZORVANE_ALL_NUMBERS, &record), ZORVANE_SERVICE);
+  EXPECT_STREQ(zorvane_service_class(&record), "emergency");
+  EXPECT_STREQ(zorvane_service_name(&record), "报警");
+  ASSERT_EQ(zorvane_lookup(db_.get(), "110", 3, 0, &record), ZORVANE_BAD_LENGTH);
+  EXPECT_STREQ(zorvane_service_class(&record), "");
+  EXPECT_STREQ(zorvane_service_class(nullptr), "");
+  // The service byte lives in what was padding: the layout stays.
+  EXPECT_EQ(offsetof(zorvane_record, carrier), 40u);
+  EXPECT_EQ(sizeof(zorvane_record), 88u);
+
+  // Reverse lookups: the count of all, as many as there is room for.
+  zorvane_city cities[2];
+  EXPECT_EQ(zorvane_cities_of_area_code(db_.get(), "024", cities, 2), 4u);
+  EXPECT_STREQ(cities[0].city, "沈阳");
+  EXPECT_STREQ(cities[1].city, "铁岭");
+  EXPECT_STREQ(cities[1].zip, "112000");
+  EXPECT_EQ(zorvane_cities_of_area_code(db_.get(), "755", nullptr, 0), 1u);
+  EXPECT_EQ(zorvane_cities_named(db_.get(), "深圳市", cities, 2), 1u);
+  EXPECT_STREQ(cities[0].area_code, "0755");
+  EXPECT_STREQ(cities[0].province, "广东");
+  EXPECT_EQ(zorvane_cities_of_zip(db_.get(), "518000", cities, 1), 1u);
+  EXPECT_EQ(zorvane_cities_of_zip(db_.get(), "999999", cities, 2), 0u);
+  EXPECT_EQ(zorvane_cities_named(nullptr, "深圳", cities, 2), 0u);
+  EXPECT_EQ(zorvane_cities_named(db_.get(), nullptr, cities, 2), 0u);
 }
 
 TEST(CApiOpen, ErrorsSayWhyAndCanBeLeftUnasked) {

@@ -12,6 +12,7 @@
 #include "dbfile/phone_dat.h"
 #include "dbfile/table_io.h"
 #include "dbfile/verify_location_db.h"
+#include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
 
@@ -269,8 +270,9 @@ int Export(const Args& args, Reporter& r) {
 
 constexpr std::string_view kInfoHelp = R"(Usage: zorvane-db info FILE [--password P]
 
-Shows a database's data version, row count, lookup image, rows per carrier
-and blocks per leading three digits.
+Shows a database's data version, row count, lookup image, area-code table
+(derived from the blocks: the area code, province and postal code of every
+city they name), rows per carrier and blocks per leading three digits.
 )";
 
 std::string ImageState(const LocationDb& db) {
@@ -280,6 +282,13 @@ std::string ImageState(const LocationDb& db) {
   if (!zorvane::LookupImage::Open(db.image, &image, &error)) return "damaged (" + error + ")";
   return std::to_string(db.image.size()) + " bytes, blocks " + std::to_string(image.first_block()) +
          ".." + std::to_string(image.first_block() + image.block_count() - 1) + ", checksum ok";
+}
+
+std::string AreaCodesState(const LocationDb& db) {
+  if (!db.area_codes) return "missing";
+  const std::string summary = zorvane::AreaCodeSummary(*db.area_codes);
+  if (*db.area_codes != AreaCodeTable(db.table)) return summary + ", differs from the blocks";
+  return summary;
 }
 
 int Info(const Args& args, Reporter& r) {
@@ -300,6 +309,7 @@ int Info(const Args& args, Reporter& r) {
       << "rows: " << db.table.blocks.size() << '\n'
       << "places: " << db.table.places.size() << '\n'
       << "lookup image: " << ImageState(db) << '\n'
+      << "area codes: " << AreaCodesState(db) << '\n'
       << "rows per carrier:\n";
   for (std::size_t i = 0; i < kCarriers.size(); ++i) {
     if (per_carrier[i] != 0)
