@@ -137,14 +137,22 @@ TEST_F(AllNumbers, ServiceNumbersOfEveryClass) {
     std::string text, service_class, name;
   };
   const Case cases[] = {
-      {"110", "emergency", "报警"},          {"119", "emergency", "火警"},
-      {"120", "emergency", "急救"},          {"122", "emergency", "交通事故"},
-      {"12110", "emergency", ""},            {"12345", "public_service", ""},
-      {"12315", "public_service", ""},       {"114", "public_service", ""},
-      {"10086", "carrier_service", "中国移动"}, {"10010", "carrier_service", "中国联通"},
-      {"10000", "carrier_service", "中国电信"}, {"10099", "carrier_service", "中国广电"},
-      {"10050", "carrier_service", ""},      {"95588", "national_service", ""},
-      {"96110", "national_service", ""},     {"4008101234", "toll_free", ""},
+      {"110", "emergency", "报警"},
+      {"119", "emergency", "火警"},
+      {"120", "emergency", "急救"},
+      {"122", "emergency", "交通事故"},
+      {"12110", "emergency", ""},
+      {"12345", "public_service", ""},
+      {"12315", "public_service", ""},
+      {"114", "public_service", ""},
+      {"10086", "carrier_service", "中国移动"},
+      {"10010", "carrier_service", "中国联通"},
+      {"10000", "carrier_service", "中国电信"},
+      {"10099", "carrier_service", "中国广电"},
+      {"10050", "carrier_service", ""},
+      {"95588", "national_service", ""},
+      {"96110", "national_service", ""},
+      {"4008101234", "toll_free", ""},
       {"8008101234", "toll_free", ""},
   };
   for (const Case& c : cases) {

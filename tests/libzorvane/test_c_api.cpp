@@ -136,8 +136,8 @@ TEST_F(CApi, NullArgumentsAndUnknownFlagsAreRefusedWithoutHarm) {
 }
 
 TEST_F(CApi, AllNumbersAndTheReverseLookups) {
-  const std::string texts[] = {"075523456789", "(010) 1234-5678", "110", "10086", "95588",
-                               "13800138000",  "0666234567",      "abc"};
+  const std::string texts[] = {"075523456789", "(010) 1234-5678", "110",        "10086",
+                               "95588",        "13800138000",     "0666234567", "abc"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     zorvane_record record;
