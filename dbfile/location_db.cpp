@@ -86,9 +86,15 @@ bool ReadTable(sqlite3* db, BlockTable* table, std::string* error) {
 }  // namespace
 
 std::string AreaCodeTable(const BlockTable& table) {
+  // The places of the blocks: a place that no block has is not in the file
+  // as it reads back.
+  std::vector<bool> used(table.places.size());
+  for (const Block& b : table.blocks) used[b.place - 1u] = true;
   std::vector<zorvane::City> places;
-  places.reserve(table.places.size());
-  for (const Place& p : table.places) places.push_back({p.code, p.province, p.city, p.zip});
+  for (std::size_t i = 0; i < table.places.size(); ++i) {
+    const Place& p = table.places[i];
+    if (used[i]) places.push_back({p.code, p.province, p.city, p.zip});
+  }
   return zorvane::FormatAreaCodes(std::move(places));
 }
 

@@ -58,8 +58,13 @@ AreaCodeIndex AreaCodesOf(const std::string& stored, const LookupImage& image,
   std::vector<City> rows;
   std::string reason = "the database has no area-code table";
   if (!stored.empty() && ParseAreaCodes(stored, &rows, &reason)) return AreaCodeIndex(rows);
+  // The places of the blocks, as the database tool derives the table.
+  std::vector<bool> used(image.place_count() + 1u);
+  for (std::uint32_t i = 0; i < image.block_count(); ++i)
+    used[image.PlaceId(image.first_block() + i)] = true;
   std::vector<City> places;
   for (std::uint32_t p = 1; p <= image.place_count(); ++p) {
+    if (!used[p]) continue;
     const auto id = static_cast<std::uint16_t>(p);
     places.push_back({image.Text(id, Field::kCode), image.Text(id, Field::kProvince),
                       image.Text(id, Field::kCity), image.Text(id, Field::kZip)});

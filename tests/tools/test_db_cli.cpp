@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +180,7 @@ TEST_F(ZorvaneDb, InfoCountsRowsPerCarrierAndPrefix) {
   EXPECT_EQ(run.out.substr(0, at),
             "file: " + db_ + "\ndata version: 2025-02-01\nrows: 10\nplaces: 10\n");
   EXPECT_EQ(run.out.substr(end + 1),
+            "area codes: 9 area codes (0 shared) of 9 cities\n"
             "rows per carrier:\n"
             "  中国移动\t2\n"
             "  中国联通\t2\n"
@@ -190,6 +192,43 @@ TEST_F(ZorvaneDb, InfoCountsRowsPerCarrierAndPrefix) {
             "  未知\t1\n"
             "blocks per leading three digits:\n"
             "  130\t2\n  134\t1\n  138\t1\n  153\t1\n  167\t1\n  170\t3\n  192\t1\n");
+}
+
+// The area-code table that build stores is the blocks' own: verify refuses a
+// file without it or with another, info says which, and an edit of the
+// tables by another client drops it with the lookup image.
+TEST_F(ZorvaneDb, VerifyAndInfoCheckTheAreaCodeTable) {
+  const auto verified = RunDb({"verify", db_});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_TRUE(verified.out.ends_with(", 9 area codes (0 shared) of 9 cities\n")) << verified.out;
+  struct Case {
+    std::string edit, verify_error, info_line;
+  };
+  const Case cases[] = {
+      {"DELETE FROM zorvane_meta WHERE key = 'area_codes'", "the file has no area-code table",
+       "area codes: missing"},
+      {"UPDATE zorvane_meta SET value = replace(value, '0755', '0756') WHERE key = 'area_codes'",
+       "the area-code table differs from the one the blocks give",
+       "area codes: 9 area codes (0 shared) of 9 cities, differs from the blocks"},
+      {"UPDATE zorvane_meta SET value = 'x' WHERE key = 'area_codes'",
+       "area-code table, line 1: no line end", "area codes: a damaged area-code table"},
+      {"UPDATE places SET zip = '213001' WHERE city = '常州'", "no lookup image",
+       "area codes: missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const std::string copy = (dir_ / "copy.dat").string();
+    fs::copy_file(db_, copy, fs::copy_options::overwrite_existing);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, c.edit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    const auto verify = RunDb({"verify", copy});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_NE(verify.err.find(c.verify_error), std::string::npos) << verify.err;
+    const auto info = RunDb({"info", copy});
+    EXPECT_NE(info.out.find(c.info_line), std::string::npos) << info.out;
+  }
 }
 
 TEST_F(ZorvaneDb, DiffReportsAddedRemovedAndChangedBlocks) {
