@@ -3,11 +3,13 @@
 //
 //   - A query: decoding never fails but with a message; a decoded
 //     component, percent-encoded again byte by byte, decodes to itself; a
-//     number that the query gives comes back the same from such a query.
+//     number, or a reverse lookup's key, that the query gives comes back the
+//     same from such a query.
 //   - A text body, cut into pieces of sizes the input chooses: the numbers
 //     do not depend on the cuts, and the answer's bytes, in every format,
-//     with and without normalize, equal those zorvane-lookup --batch writes
-//     for the same input (its line loop, run on the same data).
+//     with and without normalize and all_numbers, equal those
+//     zorvane-lookup --batch writes for the same input (its line loop, run
+//     on the same data).
 //   - A JSON body, cut the same way: the numbers and the verdict do not
 //     depend on the cuts, and equal a second, whole-input reading of the
 //     grammar written here; memory stays bounded (no number kept past
@@ -118,9 +120,20 @@ void CheckQuery(std::string_view input) {
                again.number == query.number,
            "a number comes back from its encoded query");
   }
+  serve::CitiesQuery cities;
+  if (!serve::ParseCitiesQuery(input, &cities)) {
+    static constexpr std::string_view kKeys[] = {"area_code=", "name=", "zip="};
+    serve::CitiesQuery again;
+    Expect(!serve::ParseCitiesQuery(
+               std::string(kKeys[static_cast<std::size_t>(cities.key)]) + Encode(cities.value),
+               &again) &&
+               again.key == cities.key && again.value == cities.value,
+           "a reverse lookup's key comes back from its encoded query");
+  }
 }
 
-std::string BatchOutput(std::string_view input, zorvane::Format format, bool normalize) {
+std::string BatchOutput(std::string_view input, zorvane::Format format,
+                        zorvane::LookupOptions options) {
   static const int fd = memfd_create("serve_request", MFD_CLOEXEC);
   Expect(fd >= 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0, "memfd");
   const serve::Dataset& data = TheData();
@@ -128,9 +141,13 @@ std::string BatchOutput(std::string_view input, zorvane::Format format, bool nor
   // The batch skips a byte-order mark before its line loop.
   if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   {
-    const zorvane::RecordFormat& records = data.format(format);
+    const zorvane::RecordFormat& records = data.format(format, options.all_numbers);
     batch::Output out(fd, std::size_t{1} << 16);  // a fresh MiB per run is slow under ASan
-    batch::LineProcessor processor(image, records, {.normalize = normalize}, &out);
+    batch::LineProcessor processor(
+        image, records,
+        {.normalize = options.normalize,
+         .all_numbers = options.all_numbers ? data.database.get() : nullptr},
+        &out);
     Expect(out.Append(records.header()) && processor.Process(input) && out.Flush(),
            "batch output failed");
   }
@@ -141,8 +158,8 @@ std::string BatchOutput(std::string_view input, zorvane::Format format, bool nor
 }
 
 std::string ServeOutput(const std::vector<std::string_view>& pieces, serve::BodyKind kind,
-                        zorvane::Format format, bool normalize, bool* good) {
-  serve::LookupStream stream(TheData(), kind, format, normalize);
+                        zorvane::Format format, zorvane::LookupOptions options, bool* good) {
+  serve::LookupStream stream(TheData(), kind, format, options);
   serve::OutBuffer out;
   stream.Begin(&out);
   *good = true;
@@ -156,9 +173,16 @@ std::string ServeOutput(const std::vector<std::string_view>& pieces, serve::Body
   return std::string(out.view());
 }
 
+// The options byte: bits 0-1 the format, bit 2 normalize, bit 7 all_numbers;
+// (byte >> 3) % 3 picks the part.
+zorvane::Format FormatOf(std::uint8_t options) { return static_cast<zorvane::Format>(options % 3); }
+zorvane::LookupOptions LookupOptionsOf(std::uint8_t options) {
+  return {.normalize = (options & 4) != 0, .all_numbers = (options & 0x80) != 0};
+}
+
 void CheckLines(std::string_view input, std::uint8_t options) {
-  const auto format = static_cast<zorvane::Format>(options % 3);
-  const bool normalize = (options & 4) != 0;
+  const zorvane::Format format = FormatOf(options);
+  const zorvane::LookupOptions lookup = LookupOptionsOf(options);
   std::vector<std::string> whole_numbers;
   serve::LineSplitter whole;
   const serve::NumberSink keep = [&](std::string_view n) {
@@ -170,11 +194,11 @@ void CheckLines(std::string_view input, std::uint8_t options) {
 
   bool good = false;
   const std::string answer =
-      ServeOutput(Pieces(input, options), serve::BodyKind::kLines, format, normalize, &good);
+      ServeOutput(Pieces(input, options), serve::BodyKind::kLines, format, lookup, &good);
   Expect(good, "a text body never fails");
-  Expect(answer == BatchOutput(input, format, normalize), "the records differ from the batch's");
+  Expect(answer == BatchOutput(input, format, lookup), "the records differ from the batch's");
   const std::string whole_answer =
-      ServeOutput({input}, serve::BodyKind::kLines, format, normalize, &good);
+      ServeOutput({input}, serve::BodyKind::kLines, format, lookup, &good);
   Expect(answer == whole_answer, "the records depend on the cuts");
 }
 
@@ -305,8 +329,8 @@ void CheckJson(std::string_view input, std::uint8_t options) {
   Expect(whole_good == reference.has_value(), "the verdict differs from the grammar's");
   if (reference) Expect(whole == *reference, "the strings differ from the grammar's");
   bool good = false;
-  (void)ServeOutput(Pieces(input, options), serve::BodyKind::kJsonArray,
-                    static_cast<zorvane::Format>(options % 3), (options & 4) != 0, &good);
+  (void)ServeOutput(Pieces(input, options), serve::BodyKind::kJsonArray, FormatOf(options),
+                    LookupOptionsOf(options), &good);
   Expect(good == whole_good, "the lookup stream's verdict differs from its splitter's");
 }
 

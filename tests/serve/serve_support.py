@@ -59,11 +59,13 @@ def build_db(table_text, out, version, work):
         raise RuntimeError("zorvane-db build failed: %s" % run.stderr.decode(errors="replace"))
 
 
-def run_batch(db, text, fmt="jsonl", normalize=False):
+def run_batch(db, text, fmt="jsonl", normalize=False, all_numbers=False):
     """zorvane-lookup --batch's output for an input text (bytes)."""
     args = [LOOKUP, "--batch", "--quiet", "--db", db, "--format", fmt]
     if normalize:
         args.append("--normalize")
+    if all_numbers:
+        args.append("--all-numbers")
     run = subprocess.run(args, input=text, capture_output=True, timeout=60)
     if run.returncode != 0:
         raise RuntimeError("zorvane-lookup failed: %s" % run.stderr.decode(errors="replace"))

@@ -4,6 +4,7 @@ zorvane-lookup --batch in all three formats, /metrics as Prometheus text
 whose counters move, the access log, the connection cap, and the stop.
 """
 
+import itertools
 import json
 import os
 import re
@@ -15,8 +16,8 @@ import time
 import unittest
 import urllib.parse
 
-from serve_support import (TABLE_A, ServiceTest, build_db, read_until_closed, run_batch,
-                           status_of)
+from serve_support import (LOOKUP, TABLE_A, ServiceTest, build_db, read_until_closed,
+                           run_batch, status_of)
 
 # Texts that the judgement treats differently: found, not found, both
 # rejections, pasted forms, cuts, escapes in every format, bytes that are
@@ -28,6 +29,15 @@ TEXTS = [
     b"-1380013800", b"1.38e10", b"  13800138000  ", b'quote"back\\slash', b"comma,13800138000",
     b"tab\t13800138000", b"\xff\xfe13800138000", b"13800\xe4\xb8", "😀13800138000".encode(),
     b"\x0013800138000", b"1\x01\x1f\x7f", b"1" * 1500, "中".encode() * 400,
+]
+# Texts that all_numbers reads as landlines (codes of TABLE_A, in the forms
+# with and without normalize) or service numbers, and ones it still rejects:
+# an unknown code, a subscriber number too short, a bad byte.
+OTHER_TEXTS = [
+    b"075523456789", b"01012345678", b"+862152345678", b"0086 20 12345678", b"(0755) 2345-6789",
+    b"0755-2345 6789", "０７５５２３４５６７８９".encode(), b"110", b"120", b"10086", b"12345",
+    b"95588", b"4008101234", b"800 810 1234", b"099912345678", b"0755123", b"\xff110",
+    b"110\t", b"tel:110",
 ]
 
 CONTENT_TYPES = {"jsonl": "application/x-ndjson", "csv": "text/csv; charset=utf-8; header=present",
@@ -79,14 +89,21 @@ class Lookups(ServiceTest):
         self.service = self.start(["--db", self.path, "--threads", "2"])
 
     def test_get_answers_the_batch_record_of_the_text(self):
-        for normalize in (False, True):
-            records = run_batch(self.path, b"\n".join(TEXTS) + b"\n",
-                                normalize=normalize).split(b"\n")
-            for text, record in zip(TEXTS, records):
-                with self.subTest(text=text, normalize=normalize):
+        texts = TEXTS + OTHER_TEXTS
+        # normalize, all_numbers, and how all_numbers is given: none and 0
+        # answer as the batch without --all-numbers.
+        options = [(False, False, None), (True, False, None), (False, False, "0"),
+                   (True, False, "0"), (False, True, "1"), (True, True, "yes")]
+        for normalize, all_numbers, switch in options:
+            records = run_batch(self.path, b"\n".join(texts) + b"\n", normalize=normalize,
+                                all_numbers=all_numbers).split(b"\n")
+            for text, record in zip(texts, records):
+                with self.subTest(text=text, normalize=normalize, all_numbers=switch):
                     query = "number=" + urllib.parse.quote(text, safe="")
                     if normalize:
                         query += "&normalize=1"
+                    if switch:
+                        query = "all_numbers=%s&%s" % (switch, query)
                     status, headers, body = self.service.request("GET", "/v1/lookup?" + query)
                     self.assertEqual(status, 200, body)
                     self.assertEqual(headers["Content-Type"], "application/json")
@@ -107,30 +124,40 @@ class Lookups(ServiceTest):
                 self.assertEqual((record["input"], record["status"]), (text, status))
 
     def test_post_lines_answer_the_batch_output_in_every_format(self):
-        body = (b"\xef\xbb\xbf" + b"\n".join(TEXTS) + b"\n\n   \n\t\r\n13800138000\r\n"
+        texts = b"\n".join(TEXTS + OTHER_TEXTS)
+        body = (b"\xef\xbb\xbf" + texts + b"\n\n   \n\t\r\n13800138000\r\n0755 23456789\r\n"
                 + b"18612340000")  # a byte-order mark, blank lines, CR LF, no last newline
-        large = b"\n".join(TEXTS) * 500  # answered in many chunks
+        large = texts * 300  # answered in many chunks
         for name, text in (("small", body), ("large", large)):
             for fmt in ("jsonl", "csv", "tsv"):
-                for normalize in (False, True):
-                    with self.subTest(body=name, format=fmt, normalize=normalize):
+                for normalize, all_numbers in itertools.product((False, True), repeat=2):
+                    with self.subTest(body=name, format=fmt, normalize=normalize,
+                                      all_numbers=all_numbers):
+                        query = urllib.parse.urlencode(
+                            [("normalize", 1)] * normalize + [("all_numbers", 1)] * all_numbers)
                         status, headers, answer = self.service.request(
-                            "POST", "/v1/lookup" + ("?normalize=1" if normalize else ""), text,
+                            "POST", "/v1/lookup?" + query, text,
                             {"Content-Type": "text/plain; charset=utf-8", "Accept": ACCEPT[fmt]})
                         self.assertEqual(status, 200, answer[:300])
                         self.assertEqual(headers["Content-Type"], CONTENT_TYPES[fmt])
-                        expected = run_batch(self.path, text, fmt, normalize)
+                        expected = run_batch(self.path, text, fmt, normalize, all_numbers)
                         self.assertEqual(answer, expected)
                         chunked = headers.get("Transfer-Encoding") == "chunked"
                         self.assertEqual(chunked, name == "large")
 
     def test_post_json_answers_one_record_per_string(self):
-        expected = run_batch(self.path, b"\n".join(TEXTS) + b"\n")
-        status, headers, answer = self.service.request(
-            "POST", "/v1/lookup", json_array(TEXTS), {"Content-Type": "application/json"})
-        self.assertEqual(status, 200, answer[:300])
-        self.assertEqual(headers["Content-Type"], "application/x-ndjson")
-        self.assertEqual(answer, expected)
+        texts = TEXTS + OTHER_TEXTS
+        for query, all_numbers in (("", False), ("?all_numbers=0", False),
+                                   ("?all_numbers=1", True)):
+            with self.subTest(query=query):
+                expected = run_batch(self.path, b"\n".join(texts) + b"\n",
+                                     all_numbers=all_numbers)
+                status, headers, answer = self.service.request(
+                    "POST", "/v1/lookup" + query, json_array(texts),
+                    {"Content-Type": "application/json"})
+                self.assertEqual(status, 200, answer[:300])
+                self.assertEqual(headers["Content-Type"], "application/x-ndjson")
+                self.assertEqual(answer, expected)
         # Escapes, surrogate pairs, blank strings (records too, unlike blank
         # lines), whitespace around the tokens, a byte-order mark.
         body = ('\ufeff [ "\\u0031\\u0033800138000" ,"\\ud83d\\ude00138","", "  ",'
@@ -174,7 +201,8 @@ class Lookups(ServiceTest):
         self.assertLess(abs(info["loaded_at_unix"] - time.time()), 600)
         self.assertEqual(self.service.get_json("/healthz"),
                          (200, {"status": "ok", "data_version": "a"}))
-        for path in ("/healthz", "/v1/info", "/metrics", "/v1/lookup?number=13800138000"):
+        for path in ("/healthz", "/v1/info", "/metrics", "/v1/lookup?number=13800138000",
+                     "/v1/cities?name=%E6%B7%B1%E5%9C%B3"):
             with self.subTest(path=path):
                 _, get_headers, get_body = self.service.request("GET", path)
                 status, headers, body = self.service.request("HEAD", path)
@@ -186,17 +214,23 @@ class Lookups(ServiceTest):
         before = parse_metrics(self.service.request("GET", "/metrics")[2].decode())
         for text in (b"13800138000", b"19999999999", b"2380013800", b"23800138000"):
             self.service.request("GET", "/v1/lookup?number=" + text.decode())
+        self.service.request("POST", "/v1/lookup?all_numbers=1", b"075523456789\n110\n10086\n",
+                             {"Content-Type": "text/plain"})
+        self.service.request("GET", "/v1/cities?zip=518000")
         self.service.request("POST", "/v1/lookup", b"13800138000\n18612340000\n",
                              {"Content-Type": "text/plain"})
         self.service.request("GET", "/nowhere")
         expected = {
             'zorvane_http_requests_total{endpoint="lookup_get",code="200"}': 4,
-            'zorvane_http_requests_total{endpoint="lookup_post",code="200"}': 1,
+            'zorvane_http_requests_total{endpoint="lookup_post",code="200"}': 2,
+            'zorvane_http_requests_total{endpoint="cities",code="200"}': 1,
             'zorvane_http_requests_total{endpoint="other",code="404"}': 1,
             'zorvane_numbers_total{status="ok"}': 3,
             'zorvane_numbers_total{status="not_found"}': 1,
             'zorvane_numbers_total{status="bad_length"}': 1,
             'zorvane_numbers_total{status="bad_prefix"}': 1,
+            'zorvane_numbers_total{status="landline"}': 1,
+            'zorvane_numbers_total{status="service"}': 2,
             'zorvane_http_request_duration_seconds_count{endpoint="lookup_get"}': 4,
         }
         # A request is counted once its answer is sent, which may be a
@@ -230,6 +264,16 @@ class Lookups(ServiceTest):
             ("GET", "/v1/lookup?number=%zz", None, {}, 400),
             ("GET", "/v1/lookup?number=1%2", None, {}, 400),
             ("GET", "/v1/lookup?number=1&normalize=maybe", None, {}, 400),
+            ("GET", "/v1/lookup?number=1&all_numbers=2", None, {}, 400),
+            ("GET", "/v1/lookup?number=1&all_numbers=1&all_numbers=1", None, {}, 400),
+            ("GET", "/v1/lookup?number=1&all-numbers=1", None, {}, 400),
+            ("POST", "/v1/lookup?all_numbers=on", b"110", {"Content-Type": "text/plain"}, 400),
+            ("GET", "/v1/cities", None, {}, 400),
+            ("GET", "/v1/cities?area_code=0755&zip=518000", None, {}, 400),
+            ("GET", "/v1/cities?zip=518000&zip=518000", None, {}, 400),
+            ("GET", "/v1/cities?city=%E6%B7%B1%E5%9C%B3", None, {}, 400),
+            ("GET", "/v1/cities?name=%E6%B7%B1%E5%9C%B3&all_numbers=1", None, {}, 400),
+            ("GET", "/v1/cities?zip=%5", None, {}, 400),
             ("POST", "/v1/lookup", b"13800138000", {"Content-Type": "image/png"}, 400),
             ("POST", "/v1/lookup", b"13800138000",
              {"Content-Type": "application/x-www-form-urlencoded"}, 400),
@@ -247,6 +291,8 @@ class Lookups(ServiceTest):
             ("PUT", "/v1/lookup", b"1", {}, (405, "GET, HEAD, POST")),
             ("POST", "/healthz", b"", {}, (405, "GET, HEAD")),
             ("OPTIONS", "/metrics", None, {}, (405, "GET, HEAD")),
+            ("POST", "/v1/cities?zip=518000", b"", {}, (405, "GET, HEAD")),
+            ("PUT", "/v1/cities", b"1", {}, (405, "GET, HEAD")),
             ("GET", long_target, None, {}, 414),
             ("GET", "/healthz", None, {"X-Big": "x" * 20000}, 431),
             ("GET", "/healthz", None, {"X-%d" % i: "x" * 100 for i in range(200)}, 431),
@@ -318,11 +364,91 @@ class Lookups(ServiceTest):
                 self.assertEqual(run.stdout, expected)
 
 
+# 吉林 names a province and one of its cities; 深圳's blocks are of two
+# carriers, unequally many.
+CITY_TABLE = (
+    "num\tprovince\tcity\tzip\tareacode\tcarrier\n"
+    "1300000\t吉林\t长春\t130000\t0431\t联通\n"
+    "1300001\t吉林\t吉林\t132000\t0432\t联通\n"
+    "1380000\t吉林\t吉林\t132000\t0432\t移动\n"
+    "1380001\t吉林\t吉林\t132000\t0432\t移动\n"
+    "1330000\t吉林\t延边\t133000\t0433\t电信\n"
+    "1390000\t广东\t深圳\t518000\t0755\t移动\n"
+    "1860000\t广东\t深圳\t518000\t0755\t联通\n"
+    "1860001\t广东\t深圳\t518000\t0755\t联通\n"
+    "1380013\t北京\t北京\t100000\t010\t移动\n"
+)
+
+
+class Cities(ServiceTest):
+    def test_cities_of_a_code_a_name_or_a_zip(self):
+        path = self.db(CITY_TABLE, "c")
+        service = self.start(["--db", path])
+        changchun = ("0431", "吉林", "长春", "130000", {"中国联通": 1})
+        jilin = ("0432", "吉林", "吉林", "132000", {"中国移动": 2, "中国联通": 1})
+        yanbian = ("0433", "吉林", "延边", "133000", {"中国电信": 1})
+        shenzhen = ("0755", "广东", "深圳", "518000", {"中国联通": 2, "中国移动": 1})
+        # key, value, cities; zorvane-lookup's option for the same lookup.
+        cases = [
+            ("area_code", "0432", [jilin], "--area-code"),
+            ("area_code", "755", [shenzhen], "--area-code"),
+            ("name", "吉林", [changchun, jilin, yanbian], "--city"),
+            ("name", "吉林省", [changchun, jilin, yanbian], "--city"),
+            ("name", "吉林市", [jilin], "--city"),
+            ("name", "深圳市", [shenzhen], "--city"),
+            ("zip", "518000", [shenzhen], "--zip"),
+            ("area_code", "0999", [], "--area-code"),
+            ("name", "火星", [], "--city"),
+            ("zip", "999999", [], "--zip"),
+            ("area_code", "", [], None),
+        ]
+        for key, value, cities, option in cases:
+            with self.subTest(key=key, value=value):
+                status, headers, body = service.request(
+                    "GET", "/v1/cities?" + urllib.parse.urlencode({key: value}))
+                self.assertEqual((status, headers["Content-Type"]), (200, "application/json"))
+                self.assertTrue(body.endswith(b"}\n"))
+                answer = json.loads(body)
+                self.assertEqual(list(answer), ["cities"])
+                fields = ["area_code", "province", "city", "zip"]
+                expected = [dict(zip(fields, c[:4]), **({"blocks": c[4]} if key == "name" else {}))
+                            for c in cities]
+                self.assertEqual(answer["cities"], expected)
+                # The blocks most first, in the object's order.
+                self.assertEqual([list(c.get("blocks", {}).values()) for c in answer["cities"]],
+                                 [sorted(c.get("blocks", {}).values(), reverse=True)
+                                  for c in expected])
+                if option:
+                    self.assertEqual(answer["cities"], reverse_lookup(path, option, value))
+        _, _, body = service.request("GET", "/v1/cities?name=%E6%B7%B1%E5%9C%B3")
+        self.assertEqual(body.decode(), '{"cities":[{"area_code":"0755","province":"广东",'
+                                        '"city":"深圳","zip":"518000",'
+                                        '"blocks":{"中国联通":2,"中国移动":1}}]}\n')
+
+
+def reverse_lookup(db, option, value):
+    """The cities zorvane-lookup prints for a reverse lookup, as the
+    service's objects."""
+    run = subprocess.run([LOOKUP, "--db", db, option, value], capture_output=True, timeout=60)
+    if run.returncode == 1 and not run.stdout:
+        return []
+    lines = run.stdout.decode().splitlines()
+    header = lines[0].split("\t")
+    cities = []
+    for line in lines[1:]:
+        city = dict(zip(header, line.split("\t")))
+        if "blocks" in city:
+            city["blocks"] = {carrier: int(n) for carrier, n in
+                              (part.rsplit(" ", 1) for part in city["blocks"].split(", ") if part)}
+        cities.append(city)
+    return cities
+
 class WithoutData(ServiceTest):
     def test_503_until_a_reload_brings_data(self):
         path = os.path.join(self.work, "later.dat")
         service = self.start(["--db", path])
-        for endpoint in ("/v1/lookup?number=13800138000", "/v1/info", "/healthz"):
+        for endpoint in ("/v1/lookup?number=13800138000", "/v1/cities?zip=518000", "/v1/info",
+                         "/healthz"):
             status, body = service.get_json(endpoint)
             self.assertEqual((status, body["status"]), (503, 503), endpoint)
         status, _, body = service.request("POST", "/v1/lookup", b"13800138000\n",

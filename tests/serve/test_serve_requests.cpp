@@ -46,27 +46,36 @@ TEST(Query, DecodesFormComponents) {
   }
 }
 
-TEST(Query, ReadsNumberAndNormalizeAndRefusesTheRest) {
+TEST(Query, ReadsNumberAndSwitchesAndRefusesTheRest) {
   struct Case {
     std::string_view query;
     std::optional<std::string> number;
     bool normalize;
+    bool all_numbers;
     std::string_view error;  // a part of the message; empty when good
   };
   const Case cases[] = {
-      {"number=13800138000", "13800138000", false, ""},
-      {"number=1&normalize=1", "1", true, ""},
-      {"normalize&number=", "", true, ""},
-      {"normalize=true", std::nullopt, true, ""},
-      {"normalize=no&&number=2&", "2", false, ""},
-      {"", std::nullopt, false, ""},
-      {"number=1&number=2", std::nullopt, false, "give one number"},
-      {"normalize=1&normalize=0", std::nullopt, false, "twice"},
-      {"normalize=2", std::nullopt, false, "normalize takes 1 or 0, not 2"},
-      {"Number=1", std::nullopt, false, "unknown parameter Number"},
-      {"number%3D1", std::nullopt, false, "unknown parameter number=1"},
-      {"%0A=1", std::nullopt, false, "unknown parameter \\x0a"},
-      {"number=%G1", std::nullopt, false, "percent escape"},
+      {"number=13800138000", "13800138000", false, false, ""},
+      {"number=1&normalize=1", "1", true, false, ""},
+      {"normalize&number=", "", true, false, ""},
+      {"normalize=true", std::nullopt, true, false, ""},
+      {"normalize=no&&number=2&", "2", false, false, ""},
+      {"all_numbers=1&number=110", "110", false, true, ""},
+      {"all_numbers&normalize=yes", std::nullopt, true, true, ""},
+      {"all_numbers=0&normalize=1", std::nullopt, true, false, ""},
+      {"all_numbers=false", std::nullopt, false, false, ""},
+      {"", std::nullopt, false, false, ""},
+      {"number=1&number=2", std::nullopt, false, false, "give one number"},
+      {"normalize=1&normalize=0", std::nullopt, false, false, "normalize is given twice"},
+      {"normalize=2", std::nullopt, false, false, "normalize takes 1 or 0, not 2"},
+      {"all_numbers=1&all_numbers=1", std::nullopt, false, false, "all_numbers is given twice"},
+      {"all_numbers=on", std::nullopt, false, false, "all_numbers takes 1 or 0, not on"},
+      {"all_numbers=", std::nullopt, false, false, "all_numbers takes 1 or 0, not "},
+      {"all-numbers=1", std::nullopt, false, false, "unknown parameter all-numbers"},
+      {"Number=1", std::nullopt, false, false, "unknown parameter Number"},
+      {"number%3D1", std::nullopt, false, false, "unknown parameter number=1"},
+      {"%0A=1", std::nullopt, false, false, "unknown parameter \\x0a"},
+      {"number=%G1", std::nullopt, false, false, "percent escape"},
   };
   for (const Case& c : cases) {
     serve::LookupQuery parsed;
@@ -75,6 +84,41 @@ TEST(Query, ReadsNumberAndNormalizeAndRefusesTheRest) {
       EXPECT_FALSE(error) << c.query << ": " << *error;
       EXPECT_EQ(parsed.number, c.number) << c.query;
       EXPECT_EQ(parsed.normalize, c.normalize) << c.query;
+      EXPECT_EQ(parsed.all_numbers, c.all_numbers) << c.query;
+    } else {
+      ASSERT_TRUE(error) << c.query;
+      EXPECT_NE(error->find(c.error), std::string::npos) << c.query << ": " << *error;
+    }
+  }
+}
+
+TEST(Query, ReadsExactlyOneCitiesKey) {
+  using serve::CitiesKey;
+  struct Case {
+    std::string_view query;
+    CitiesKey key;
+    std::string value;
+    std::string_view error;  // a part of the message; empty when good
+  };
+  const Case cases[] = {
+      {"area_code=0755", CitiesKey::kAreaCode, "0755", ""},
+      {"name=%E6%B7%B1%E5%9C%B3%E5%B8%82", CitiesKey::kName, "深圳市", ""},
+      {"&zip=518000&", CitiesKey::kZip, "518000", ""},
+      {"name=", CitiesKey::kName, "", ""},
+      {"", CitiesKey::kAreaCode, "", "give one of area_code, name and zip"},
+      {"area_code=0755&zip=518000", CitiesKey::kAreaCode, "", "give one of"},
+      {"zip=1&zip=2", CitiesKey::kAreaCode, "", "give one of"},
+      {"city=x", CitiesKey::kAreaCode, "", "unknown parameter city"},
+      {"zip=1&number=2", CitiesKey::kAreaCode, "", "unknown parameter number"},
+      {"zip=%", CitiesKey::kAreaCode, "", "percent escape"},
+  };
+  for (const Case& c : cases) {
+    serve::CitiesQuery parsed;
+    const std::optional<std::string> error = serve::ParseCitiesQuery(c.query, &parsed);
+    if (c.error.empty()) {
+      EXPECT_FALSE(error) << c.query << ": " << *error;
+      EXPECT_EQ(parsed.key, c.key) << c.query;
+      EXPECT_EQ(parsed.value, c.value) << c.query;
     } else {
       ASSERT_TRUE(error) << c.query;
       EXPECT_NE(error->find(c.error), std::string::npos) << c.query << ": " << *error;

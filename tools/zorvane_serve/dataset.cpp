@@ -17,7 +17,9 @@ std::shared_ptr<const Dataset> LoadDataset(const std::string& path, std::string*
   const zorvane::LookupImage& image = zorvane::DatabaseInternals::Image(*database);
   for (const zorvane::Format f :
        {zorvane::Format::kTsv, zorvane::Format::kCsv, zorvane::Format::kJsonl}) {
-    data->formats[static_cast<std::size_t>(f)] = std::make_unique<zorvane::RecordFormat>(f, image);
+    const auto i = static_cast<std::size_t>(f);
+    data->formats[i] = std::make_unique<zorvane::RecordFormat>(f, image);
+    data->all_numbers_formats[i] = std::make_unique<zorvane::RecordFormat>(f, *database, true);
   }
   data->database = std::move(database);
   data->loaded_at = std::chrono::system_clock::now();

@@ -1,5 +1,6 @@
 // The data the service answers from: one open database with the record
-// pieces of the three formats, and the slot that holds the data in force.
+// pieces of the three formats (and of their all-numbers forms, with the class
+// and name fields), and the slot that holds the data in force.
 //
 // A reload builds a new Dataset beside the old one and swaps the slot's
 // pointer; each request takes its own copy of the pointer when it starts, so
@@ -20,12 +21,14 @@ namespace serve {
 
 struct Dataset {
   std::unique_ptr<const zorvane::Database> database;
-  // By zorvane::Format: tsv, csv, jsonl.
+  // By zorvane::Format: tsv, csv, jsonl; the mobile records, then those of
+  // all numbers.
   std::array<std::unique_ptr<const zorvane::RecordFormat>, 3> formats;
+  std::array<std::unique_ptr<const zorvane::RecordFormat>, 3> all_numbers_formats;
   std::chrono::system_clock::time_point loaded_at;
 
-  const zorvane::RecordFormat& format(zorvane::Format f) const {
-    return *formats[static_cast<std::size_t>(f)];
+  const zorvane::RecordFormat& format(zorvane::Format f, bool all_numbers = false) const {
+    return *(all_numbers ? all_numbers_formats : formats)[static_cast<std::size_t>(f)];
   }
 };
 

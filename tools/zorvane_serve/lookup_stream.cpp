@@ -3,8 +3,8 @@
 namespace serve {
 
 LookupStream::LookupStream(const Dataset& data, BodyKind kind, zorvane::Format format,
-                           bool normalize)
-    : kind_(kind), writer_(data, format, normalize) {
+                           zorvane::LookupOptions options)
+    : kind_(kind), writer_(data, format, options) {
   sink_ = [this](std::string_view number) {
     ++numbers_;
     writer_.Write(number, out_);

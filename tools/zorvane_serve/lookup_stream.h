@@ -22,7 +22,8 @@ enum class BodyKind : std::uint8_t { kLines, kJsonArray };
 class LookupStream {
  public:
   // The dataset must outlive the stream.
-  LookupStream(const Dataset& data, BodyKind kind, zorvane::Format format, bool normalize);
+  LookupStream(const Dataset& data, BodyKind kind, zorvane::Format format,
+               zorvane::LookupOptions options);
 
   // The header line of tsv and csv (nothing for jsonl).
   void Begin(OutBuffer* out) { out->Append(writer_.header()); }
@@ -34,7 +35,7 @@ class LookupStream {
 
   const std::string& error() const { return json_.error(); }
   std::uint64_t numbers() const { return numbers_; }
-  const std::array<std::uint64_t, zorvane::kStatusCount>& counts() const {
+  const std::array<std::uint64_t, zorvane::kAllStatusCount>& counts() const {
     return writer_.counts();
   }
 

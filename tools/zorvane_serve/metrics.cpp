@@ -7,8 +7,8 @@
 namespace serve {
 namespace {
 
-constexpr const char* kEndpointNames[kEndpointCount] = {"lookup_get", "lookup_post", "info",
-                                                        "healthz",    "metrics",     "other"};
+constexpr const char* kEndpointNames[kEndpointCount] = {
+    "lookup_get", "lookup_post", "info", "healthz", "metrics", "cities", "other"};
 
 template <typename... Parts>
 void Add(std::string* text, const Parts&... parts) {
@@ -37,7 +37,7 @@ void Metrics::CountRequest(Endpoint endpoint, unsigned code, double seconds) {
                                 std::memory_order_relaxed);
 }
 
-void Metrics::CountNumbers(const std::array<std::uint64_t, zorvane::kStatusCount>& counts) {
+void Metrics::CountNumbers(const std::array<std::uint64_t, zorvane::kAllStatusCount>& counts) {
   for (std::size_t s = 0; s < counts.size(); ++s) {
     if (counts[s] != 0) numbers_[s].fetch_add(counts[s], std::memory_order_relaxed);
   }
@@ -86,7 +86,7 @@ std::string Metrics::Render(const Dataset* data) const {
   }
 
   describe("zorvane_numbers_total", "counter", "Numbers looked up, by status.");
-  for (std::size_t s = 0; s < zorvane::kStatusCount; ++s) {
+  for (std::size_t s = 0; s < zorvane::kAllStatusCount; ++s) {
     Add(&text, "zorvane_numbers_total{status=\"",
         zorvane::StatusName(static_cast<zorvane::Status>(s)), "\"} ",
         std::to_string(load(numbers_[s])), "\n");

@@ -4,7 +4,9 @@
 //   zorvane_http_request_duration_seconds{endpoint}  latency histogram, from
 //                                                    the request's header read
 //                                                    to its answer sent
-//   zorvane_numbers_total{status}                    numbers looked up
+//   zorvane_numbers_total{status}                    numbers looked up (landline
+//                                                    and service only with
+//                                                    all_numbers)
 //   zorvane_data_info{data_version}                  1 for the data in force
 //   zorvane_data_rows, zorvane_data_loaded_timestamp_seconds
 //   zorvane_reloads_total, zorvane_reload_failures_total
@@ -31,14 +33,15 @@ enum class Endpoint : std::uint8_t {
   kInfo,
   kHealth,
   kMetrics,
+  kCities,
   kOther,  // unknown paths, and requests that could not be read
 };
-inline constexpr std::size_t kEndpointCount = 6;
+inline constexpr std::size_t kEndpointCount = 7;
 
 class Metrics {
  public:
   void CountRequest(Endpoint endpoint, unsigned code, double seconds);
-  void CountNumbers(const std::array<std::uint64_t, zorvane::kStatusCount>& counts);
+  void CountNumbers(const std::array<std::uint64_t, zorvane::kAllStatusCount>& counts);
   void CountReload(bool done);
   void CountConnection(int delta) { open_.fetch_add(delta, std::memory_order_relaxed); }
   void CountRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
@@ -64,7 +67,7 @@ class Metrics {
 
   std::array<std::array<std::atomic<std::uint64_t>, kCodeCount>, kEndpointCount> requests_{};
   std::array<Latency, kEndpointCount> latency_{};
-  std::array<std::atomic<std::uint64_t>, zorvane::kStatusCount> numbers_{};
+  std::array<std::atomic<std::uint64_t>, zorvane::kAllStatusCount> numbers_{};
   std::atomic<std::uint64_t> reloads_{0};
   std::atomic<std::uint64_t> reload_failures_{0};
   std::atomic<std::int64_t> open_{0};

@@ -1,5 +1,8 @@
 #include "tools/zorvane_serve/query.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace serve {
 namespace {
 
@@ -27,6 +30,43 @@ std::string Shown(std::string_view name) {
   }
   if (name.size() > 64) shown += "...";
   return shown;
+}
+
+// Calls visit(name, has_value, value) for each parameter of a query, decoded,
+// in order; stops at the first error, a bad escape or one that visit returns.
+template <typename Visit>
+std::optional<std::string> ForEachParameter(std::string_view query, Visit visit) {
+  std::string name;
+  std::string value;
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query.remove_prefix(amp == std::string_view::npos ? query.size() : amp + 1);
+    if (pair.empty()) continue;  // "a=1&&b=2", a trailing '&'
+    const std::size_t eq = pair.find('=');
+    const bool has_value = eq != std::string_view::npos;
+    if (!DecodeComponent(pair.substr(0, eq), &name) ||
+        !DecodeComponent(has_value ? pair.substr(eq + 1) : std::string_view(), &value)) {
+      return "a bad percent escape in the query (a '%' takes two hex digits)";
+    }
+    if (std::optional<std::string> error = visit(name, has_value, value)) return error;
+  }
+  return std::nullopt;
+}
+
+// An on/off parameter, given at most once.
+std::optional<std::string> ReadSwitch(const std::string& name, bool has_value,
+                                      const std::string& value, bool* seen, bool* out) {
+  if (*seen) return name + " is given twice";
+  *seen = true;
+  if (!has_value || value == "1" || value == "true" || value == "yes") {
+    *out = true;
+  } else if (value == "0" || value == "false" || value == "no") {
+    *out = false;
+  } else {
+    return name + " takes 1 or 0, not " + Shown(value);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -61,37 +101,46 @@ bool DecodeComponent(std::string_view text, std::string* out) {
 std::optional<std::string> ParseLookupQuery(std::string_view query, LookupQuery* out) {
   *out = {};
   bool normalize_seen = false;
-  std::string name;
-  std::string value;
-  while (!query.empty()) {
-    const std::size_t amp = query.find('&');
-    const std::string_view pair = query.substr(0, amp);
-    query.remove_prefix(amp == std::string_view::npos ? query.size() : amp + 1);
-    if (pair.empty()) continue;  // "a=1&&b=2", a trailing '&'
-    const std::size_t eq = pair.find('=');
-    const bool has_value = eq != std::string_view::npos;
-    if (!DecodeComponent(pair.substr(0, eq), &name) ||
-        !DecodeComponent(has_value ? pair.substr(eq + 1) : std::string_view(), &value)) {
-      return "a bad percent escape in the query (a '%' takes two hex digits)";
-    }
-    if (name == "number") {
-      if (out->number) return std::string("give one number; POST a list to /v1/lookup");
-      out->number = value;
-    } else if (name == "normalize") {
-      if (normalize_seen) return std::string("normalize is given twice");
-      normalize_seen = true;
-      if (!has_value || value == "1" || value == "true" || value == "yes") {
-        out->normalize = true;
-      } else if (value == "0" || value == "false" || value == "no") {
-        out->normalize = false;
-      } else {
-        return "normalize takes 1 or 0, not " + Shown(value);
-      }
-    } else {
-      return "unknown parameter " + Shown(name) + " (number and normalize are known)";
-    }
-  }
-  return std::nullopt;
+  bool all_numbers_seen = false;
+  return ForEachParameter(
+      query,
+      [&](const std::string& name, bool has_value,
+          const std::string& value) -> std::optional<std::string> {
+        if (name == "number") {
+          if (out->number) return std::string("give one number; POST a list to /v1/lookup");
+          out->number = value;
+          return std::nullopt;
+        }
+        if (name == "normalize") {
+          return ReadSwitch(name, has_value, value, &normalize_seen, &out->normalize);
+        }
+        if (name == "all_numbers") {
+          return ReadSwitch(name, has_value, value, &all_numbers_seen, &out->all_numbers);
+        }
+        return "unknown parameter " + Shown(name) +
+               " (number, normalize and all_numbers are known)";
+      });
+}
+
+std::optional<std::string> ParseCitiesQuery(std::string_view query, CitiesQuery* out) {
+  *out = {};
+  static constexpr std::string_view kKeys[] = {"area_code", "name", "zip"};
+  bool seen = false;
+  std::optional<std::string> error = ForEachParameter(
+      query,
+      [&](const std::string& name, bool, const std::string& value) -> std::optional<std::string> {
+        const auto key = std::find(std::begin(kKeys), std::end(kKeys), name);
+        if (key == std::end(kKeys)) {
+          return "unknown parameter " + Shown(name) + " (area_code, name and zip are known)";
+        }
+        if (seen) return std::string("give one of area_code, name and zip, once");
+        seen = true;
+        out->key = static_cast<CitiesKey>(key - std::begin(kKeys));
+        out->value = value;
+        return std::nullopt;
+      });
+  if (!error && !seen) error = "give one of area_code, name and zip";
+  return error;
 }
 
 }  // namespace serve

@@ -1,7 +1,9 @@
-// The request target of the service: its path, and the query of a lookup
-// (number and normalize), decoded as a form (percent escapes, '+' a blank).
+// The request target of the service: its path, and the queries of a lookup
+// (number, normalize, all_numbers) and of a reverse lookup (area_code, name
+// or zip), decoded as a form (percent escapes, '+' a blank).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +26,25 @@ bool DecodeComponent(std::string_view text, std::string* out);
 struct LookupQuery {
   std::optional<std::string> number;  // decoded, as given
   bool normalize = false;
+  bool all_numbers = false;
 };
 
-// Reads a lookup's query: number (at most once) and normalize (1, true, yes,
-// or no value for on; 0, false, no for off). Any other parameter, or a bad
-// escape, is an error: returns its message, or nothing when the query is
-// good.
+// Reads a lookup's query: number (at most once), normalize and all_numbers
+// (each at most once: 1, true, yes, or no value for on; 0, false, no for
+// off). Any other parameter, or a bad escape, is an error: returns its
+// message, or nothing when the query is good.
 std::optional<std::string> ParseLookupQuery(std::string_view query, LookupQuery* out);
+
+// The cities of an area code, of a name or of a postal code.
+enum class CitiesKey : std::uint8_t { kAreaCode, kName, kZip };
+
+struct CitiesQuery {
+  CitiesKey key = CitiesKey::kAreaCode;
+  std::string value;  // decoded, as given
+};
+
+// Reads a reverse lookup's query: exactly one of area_code, name and zip.
+// None, two, an unknown parameter or a bad escape is an error, as above.
+std::optional<std::string> ParseCitiesQuery(std::string_view query, CitiesQuery* out);
 
 }  // namespace serve

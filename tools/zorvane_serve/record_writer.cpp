@@ -13,18 +13,19 @@ constexpr std::size_t kDigits = 11;
 constexpr std::size_t kBlockDigits = 7;
 }  // namespace
 
-RecordWriter::RecordWriter(const Dataset& data, zorvane::Format format, bool normalize)
+RecordWriter::RecordWriter(const Dataset& data, zorvane::Format format,
+                           zorvane::LookupOptions options)
     : database_(*data.database),
       image_(zorvane::DatabaseInternals::Image(database_)),
-      format_(data.format(format)),
-      options_{.normalize = normalize},
+      format_(data.format(format, options.all_numbers)),
+      options_(options),
       fast_record_size_(kDigits + kBlockDigits + format_.max_pieces_size()) {}
 
 void RecordWriter::Write(std::string_view text, OutBuffer* out) {
   text = text.substr(0, kMaxNumberBytes);
   // The common text, eleven ASCII digits beginning with 1, goes straight to
-  // the block table, as in the library's own judgement (and --normalize
-  // leaves such a text as it is).
+  // the block table, as in the library's own judgement (--normalize leaves
+  // such a text as it is, and all_numbers never reads it otherwise).
   if (text.size() == kDigits) {
     if (const std::uint32_t block = zorvane::FastBlock(text.data())) {
       Pending& pending = pending_[pending_count_++];

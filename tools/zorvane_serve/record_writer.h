@@ -17,8 +17,9 @@ namespace serve {
 
 class RecordWriter {
  public:
-  // The dataset must outlive the writer.
-  RecordWriter(const Dataset& data, zorvane::Format format, bool normalize);
+  // The dataset must outlive the writer. With options.all_numbers the records
+  // are those of zorvane-lookup --batch --all-numbers.
+  RecordWriter(const Dataset& data, zorvane::Format format, zorvane::LookupOptions options);
 
   // The header line of tsv and csv; empty for jsonl.
   std::string_view header() const { return format_.header(); }
@@ -30,14 +31,14 @@ class RecordWriter {
   void Flush(OutBuffer* out);
 
   // Records written, by zorvane::Status.
-  const std::array<std::uint64_t, zorvane::kStatusCount>& counts() const { return counts_; }
+  const std::array<std::uint64_t, zorvane::kAllStatusCount>& counts() const { return counts_; }
 
  private:
   const zorvane::Database& database_;
   const zorvane::LookupImage& image_;
   const zorvane::RecordFormat& format_;
   zorvane::LookupOptions options_;
-  std::array<std::uint64_t, zorvane::kStatusCount> counts_{};
+  std::array<std::uint64_t, zorvane::kAllStatusCount> counts_{};
   std::size_t fast_record_size_;
   // Common texts waiting for their records: their places are looked up
   // together, so that the misses in the block table overlap instead of

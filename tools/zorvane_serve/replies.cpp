@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "base/utf.h"
 #include "tools/zorvane_serve/body_split.h"
@@ -40,6 +41,40 @@ Reply LookupReply(std::string_view number, RecordWriter* writer) {
   writer->Write(number.substr(0, kMaxNumberBytes), &out);
   writer->Flush(&out);
   return {200, "application/json", std::string(out.view())};
+}
+
+Reply CitiesReply(const zorvane::Database& db, const CitiesQuery& query) {
+  std::vector<zorvane::City> cities;
+  switch (query.key) {
+    case CitiesKey::kAreaCode:
+      cities = db.CitiesOfAreaCode(query.value);
+      break;
+    case CitiesKey::kName:
+      cities = db.CitiesNamed(query.value);
+      break;
+    case CitiesKey::kZip:
+      cities = db.CitiesOfZip(query.value);
+      break;
+  }
+  std::string body = "{\"cities\":[";
+  for (const zorvane::City& c : cities) {
+    if (body.back() != '[') body += ',';
+    body += "{\"area_code\":" + JsonString(c.area_code);
+    body += ",\"province\":" + JsonString(c.province);
+    body += ",\"city\":" + JsonString(c.city);
+    body += ",\"zip\":" + JsonString(c.zip);
+    if (query.key == CitiesKey::kName) {
+      body += ",\"blocks\":{";
+      for (const zorvane::CarrierBlocks& b : db.BlocksOf(c)) {
+        if (body.back() != '{') body += ',';
+        body += JsonString(b.carrier) + ":" + std::to_string(b.blocks);
+      }
+      body += '}';
+    }
+    body += '}';
+  }
+  body += "]}\n";
+  return {200, "application/json", std::move(body)};
 }
 
 Reply InfoReply(const Dataset& data) {

@@ -1,5 +1,5 @@
-// The answers that are whole before they are sent: a single lookup, the
-// data's description, the health check and the errors. All are JSON, one
+// The answers that are whole before they are sent: a single lookup, a
+// reverse lookup, the data's description, the health check and the errors. All are JSON, one
 // object ended by a newline.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tools/zorvane_serve/dataset.h"
+#include "tools/zorvane_serve/query.h"
 #include "tools/zorvane_serve/record_writer.h"
 
 namespace serve {
@@ -28,6 +29,12 @@ Reply ErrorReply(unsigned status, std::string_view message);
 // GET /v1/lookup: the text's jsonl record, as the batch writes it (with its
 // newline). The writer counts it.
 Reply LookupReply(std::string_view number, RecordWriter* writer);
+
+// GET /v1/cities: {"cities":[{"area_code":..,"province":..,"city":..,
+// "zip":..}, ...]}, in the library's order; for a name, each city also has
+// "blocks":{"CARRIER":N, ...}, most first. A key that names no city is an
+// answer too: an empty list.
+Reply CitiesReply(const zorvane::Database& db, const CitiesQuery& query);
 
 // GET /v1/info: data version, rows, load time, file, source, versions.
 Reply InfoReply(const Dataset& data);

@@ -250,7 +250,8 @@ class Session : public std::enable_shared_from_this<Session> {
       std::string_view path;
       Endpoint endpoint;
     };
-    static constexpr Page kPages[] = {{"/v1/info", Endpoint::kInfo},
+    static constexpr Page kPages[] = {{"/v1/cities", Endpoint::kCities},
+                                      {"/v1/info", Endpoint::kInfo},
                                       {"/healthz", Endpoint::kHealth},
                                       {"/metrics", Endpoint::kMetrics}};
     for (const Page& page : kPages) {
@@ -259,6 +260,8 @@ class Session : public std::enable_shared_from_this<Session> {
       endpoint_ = page.endpoint;
       const std::shared_ptr<const Dataset> data = shared_->data.Get();
       switch (page.endpoint) {
+        case Endpoint::kCities:
+          return Send(GetCities(split.query, data.get()));
         case Endpoint::kInfo:
           return Send(data ? InfoReply(*data) : ErrorReply(503, "no data loaded"));
         case Endpoint::kHealth:
@@ -269,8 +272,8 @@ class Session : public std::enable_shared_from_this<Session> {
       }
     }
     return Refuse(ErrorReply(404,
-                             "no such path; the service answers /v1/lookup, /v1/info, "
-                             "/healthz and /metrics"),
+                             "no such path; the service answers /v1/lookup, /v1/cities, "
+                             "/v1/info, /healthz and /metrics"),
                   has_body);
   }
 
@@ -294,11 +297,24 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!parsed.number) return ErrorReply(400, "the number parameter is missing");
     const std::shared_ptr<const Dataset> data = shared_->data.Get();
     if (!data) return ErrorReply(503, "no data loaded");
-    RecordWriter writer(*data, zorvane::Format::kJsonl, parsed.normalize);
+    RecordWriter writer(*data, zorvane::Format::kJsonl, OptionsOf(parsed));
     Reply reply = LookupReply(*parsed.number, &writer);
     shared_->metrics.CountNumbers(writer.counts());
     numbers_ = 1;
     return reply;
+  }
+
+  static zorvane::LookupOptions OptionsOf(const LookupQuery& query) {
+    return {.normalize = query.normalize, .all_numbers = query.all_numbers};
+  }
+
+  static Reply GetCities(std::string_view query, const Dataset* data) {
+    CitiesQuery parsed;
+    if (const std::optional<std::string> error = ParseCitiesQuery(query, &parsed)) {
+      return ErrorReply(400, *error);
+    }
+    if (!data) return ErrorReply(503, "no data loaded");
+    return CitiesReply(*data->database, parsed);
   }
 
   // A whole answer.
@@ -351,7 +367,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!data_) return Refuse(ErrorReply(503, "no data loaded"), true);
 
     format_ = ChooseFormat(request[http::field::accept]);
-    lookup_ = std::make_unique<LookupStream>(*data_, *kind, format_, parsed.normalize);
+    lookup_ = std::make_unique<LookupStream>(*data_, *kind, format_, OptionsOf(parsed));
     out_.Clear();
     lookup_->Begin(&out_);
     head_sent_ = false;
