@@ -8,7 +8,7 @@
 // plan's length that does not begin with 0, the same as a second reading of
 // the plain forms written here; a service number is the first entry of the
 // table that its digits match; no text is both; a plain text reads the same
-// with and without normalize.
+// with and without normalize; and the window rejects every text read so.
 //
 // A table: what parses formats back to the very same text, and every row is
 // found again by its code (also as a landline of the code), its name and its
@@ -24,6 +24,7 @@
 
 #include "libzorvane/area_code_index.h"
 #include "libzorvane/area_codes.h"
+#include "libzorvane/judge.h"
 #include "libzorvane/other_numbers.h"
 #include "libzorvane/service_numbers.h"
 
@@ -86,6 +87,17 @@ void CheckNumber(std::string_view text, bool normalize) {
       zorvane::ReadLandline(text, normalize, Known());
   const std::optional<zorvane::ServiceNumber> service = zorvane::ReadServiceNumber(text, normalize);
   Expect(!(landline && service), "a text is both a landline and a service number");
+  // The judgement skips the window's verdict for these: it must be a
+  // rejection, for the text as it stands and as --normalize leaves it.
+  if (landline || service) {
+    Expect(zorvane::JudgeUtf8(text).leading != 1, "the window accepts another number");
+    if (normalize) {
+      if (const std::optional<std::string> mobile = zorvane::NormalizeNumber(text)) {
+        Expect(zorvane::FastBlock(mobile->data()) == 0 && zorvane::JudgeUtf8(*mobile).leading != 1,
+               "a pasted mobile number reads as another number");
+      }
+    }
+  }
   if (landline) {
     const std::string& n = landline->national;
     Expect(AllDigits(n) && n.size() >= 10 && n.size() <= 12 && n[0] == '0',

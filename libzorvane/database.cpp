@@ -177,12 +177,15 @@ DatabaseInternals::Answer DatabaseInternals::Judge(const Database& db, std::stri
       return {place != 0 ? Status::kOk : Status::kNotFound, text.substr(0, 7), place};
     }
   }
-  WindowVerdict verdict = JudgeUtf8(text);
-  if (verdict.leading != 1 && options.all_numbers) {
+  // A text that reads as a landline or a service number is never one the
+  // window accepts (none begins with 1 and has eleven digits), so its
+  // verdict, the slow part, is not needed.
+  if (options.all_numbers) {
     if (std::optional<Answer> other = JudgeOther(db, original, options.normalize, scratch)) {
       return *other;
     }
   }
+  WindowVerdict verdict = JudgeUtf8(text);
   *scratch = std::move(verdict.block);
   const std::uint16_t place = verdict.leading == 1 ? image.PlaceId(verdict.block_number) : 0;
   return {StatusOf(verdict.leading, place != 0), *scratch, place};

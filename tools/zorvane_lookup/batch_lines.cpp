@@ -147,14 +147,20 @@ bool LineProcessor::ProcessLine(std::string_view line) {
       judged = normalized_ = *number;
   }
 
-  std::int32_t leading;
-  std::uint32_t block_number;
+  std::int32_t leading = 0;
+  std::uint32_t block_number = 0;
   std::string_view block;
   zorvane::WindowVerdict verdict;
+  std::optional<zorvane::DatabaseInternals::Answer> other;
   if (options_.fast_path && judged.size() == kDigits &&
       (block_number = zorvane::FastBlock(judged.data()))) {
     leading = 1;
     block = judged.substr(0, kBlockDigits);
+  } else if (options_.all_numbers != nullptr &&
+             (other = zorvane::DatabaseInternals::JudgeOther(*options_.all_numbers, shown,
+                                                             options_.normalize, &other_))) {
+    // Read as a landline or a service number, which the window never
+    // accepts (as in the library's judgement): its verdict is not needed.
   } else {
     verdict = zorvane::JudgeAsWindow(judged);
     leading = verdict.leading;
@@ -163,10 +169,7 @@ bool LineProcessor::ProcessLine(std::string_view line) {
   }
   std::uint32_t place = leading == 1 ? image_.PlaceId(block_number) : 0;
   zorvane::Status status = zorvane::StatusOf(leading, place != 0);
-  std::optional<zorvane::DatabaseInternals::Answer> other;
-  if (leading != 1 && options_.all_numbers != nullptr &&
-      (other = zorvane::DatabaseInternals::JudgeOther(*options_.all_numbers, shown,
-                                                      options_.normalize, &other_))) {
+  if (other) {
     status = other->status;
     block = other->block;
     place = other->place;
