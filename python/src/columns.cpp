@@ -17,17 +17,19 @@ namespace {
 
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
 
-// A distinct answer apart from the block: its status and its six texts.
-// Records share a few thousand of them.
+// A distinct answer apart from the block: its status, its six texts and its
+// service. Records share a few thousand of them.
 struct Row {
   zorvane::Status status;
+  std::uint8_t service;
   std::array<std::string_view, 6> fields;
 
   explicit Row(const zorvane::Record& r)
-      : status(r.status), fields{r.carrier, r.area, r.province, r.city, r.zip, r.area_code} {}
+      : status(r.status), service(r.service), fields{r.carrier, r.area, r.province,
+                                                     r.city,    r.zip,  r.area_code} {}
 
   bool operator==(const Row& other) const {
-    if (status != other.status) return false;
+    if (status != other.status || service != other.service) return false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       // The same text at the same place: the texts are the Database's own.
       if (fields[i].data() != other.fields[i].data() || fields[i].size() != other.fields[i].size())
@@ -35,11 +37,16 @@ struct Row {
     }
     return true;
   }
+
+  // The service's class and name, the last two columns.
+  std::array<std::string_view, 2> service_texts() const {
+    return {zorvane::ServiceClassOf(service), zorvane::ServiceNameOf(service)};
+  }
 };
 
 struct RowHash {
   std::uint64_t operator()(const Row& row) const {
-    std::uint64_t h = static_cast<std::uint64_t>(row.status);
+    std::uint64_t h = static_cast<std::uint64_t>(row.status) << 8 | row.service;
     for (std::string_view f : row.fields)
       h = (h ^ reinterpret_cast<std::uintptr_t>(f.data())) * kGolden;
     return h;
@@ -115,16 +122,20 @@ Lookups LookUp(const zorvane::Database& db, const std::vector<std::string_view>&
   return lookups;
 }
 
-// The str objects of each row, borrowed from the cache and the statuses:
-// kColumns from status on, without block.
-std::vector<std::array<PyObject*, 7>> RowStrs(const std::vector<Row>& rows, StrCache& cache) {
-  std::vector<std::array<PyObject*, 7>> strs(rows.size());
+// The str objects of a row: kColumns from status on, without block.
+using RowStr = std::array<PyObject*, kColumns.size() - 2>;
+
+// The str objects of each row, borrowed from the cache and the statuses.
+std::vector<RowStr> RowStrs(const std::vector<Row>& rows, StrCache& cache) {
+  std::vector<RowStr> strs(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    strs[r][0] = StatusStr(rows[r].status);
-    for (std::size_t f = 0; f < rows[r].fields.size(); ++f) {
-      if ((strs[r][f + 1] = cache.Get(rows[r].fields[f])) == nullptr) {
-        throw py::error_already_set();
-      }
+    const Row& row = rows[r];
+    const std::array<std::string_view, 2> service = row.service_texts();
+    strs[r][0] = StatusStr(row.status);
+    for (std::size_t f = 1; f < strs[r].size(); ++f) {
+      const std::string_view text =
+          f <= row.fields.size() ? row.fields[f - 1] : service[f - 1 - row.fields.size()];
+      if ((strs[r][f] = cache.Get(text)) == nullptr) throw py::error_already_set();
     }
   }
   return strs;
@@ -152,15 +163,17 @@ py::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts
   // memory instead of taking as much again from the system: each page new
   // to the process costs a trip into the kernel.
   std::vector<std::string_view>().swap(texts.utf8);
-  const std::vector<std::array<PyObject*, 7>> row_strs = RowStrs(lookups.rows.keys(), cache);
+  const std::vector<RowStr> row_strs = RowStrs(lookups.rows.keys(), cache);
   const std::vector<py::object> block_strs = BlockStrs(lookups);
   lookups.blocks = BlockIds(0);
 
-  // kColumns: input, status, block, then the six texts.
+  // kColumns: input, status, block, then the six texts and, with
+  // all_numbers, the service's two.
   const auto size = static_cast<py::ssize_t>(n);
+  const std::size_t count = options.all_numbers ? kColumns.size() : kTupleFields;
   std::array<py::list, kColumns.size()> columns;
   columns[0] = std::move(texts.objects);
-  for (std::size_t c = 1; c < columns.size(); ++c) {
+  for (std::size_t c = 1; c < count; ++c) {
     columns[c] = py::reinterpret_steal<py::list>(PyList_New(size));
     if (!columns[c]) throw py::error_already_set();
   }
@@ -168,16 +181,19 @@ py::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts
   PyObject* const block = columns[2].ptr();
   for (py::ssize_t i = 0; i < size; ++i) {
     const Answer& answer = lookups.answers[static_cast<std::size_t>(i)];
-    const std::array<PyObject*, 7>& strs = row_strs[answer.row];
+    const RowStr& strs = row_strs[answer.row];
     PyList_SET_ITEM(status, i, Py_NewRef(strs[0]));
     PyList_SET_ITEM(block, i, Py_NewRef(block_strs[answer.block].ptr()));
-    for (std::size_t f = 1; f < strs.size(); ++f) {
+    for (std::size_t f = 1; f + 2 < kTupleFields; ++f) {
+      PyList_SET_ITEM(columns[f + 2].ptr(), i, Py_NewRef(strs[f]));
+    }
+    for (std::size_t f = kTupleFields - 2; f + 2 < count; ++f) {
       PyList_SET_ITEM(columns[f + 2].ptr(), i, Py_NewRef(strs[f]));
     }
   }
 
   py::dict result;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
+  for (std::size_t c = 0; c < count; ++c) {
     if (PyDict_SetItem(result.ptr(), ColumnKey(c), columns[c].ptr()) != 0) {
       throw py::error_already_set();
     }

@@ -12,8 +12,9 @@
 
 namespace zorvane_python {
 
-// A dict of nine equal-length lists, keyed by the names in kColumns; the
-// input column is texts.objects itself.
+// A dict of equal-length lists, keyed by the names in kColumns: the first
+// kTupleFields of them, all with options.all_numbers. The input column is
+// texts.objects itself.
 pybind11::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts,
                              const zorvane::LookupOptions& options);
 

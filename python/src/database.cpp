@@ -1,7 +1,9 @@
 #include "python/src/database.h"
 
 #include <array>
+#include <vector>
 
+#include "python/src/city_type.h"
 #include "python/src/columns.h"
 #include "python/src/interned.h"
 #include "python/src/record_type.h"
@@ -24,17 +26,16 @@ std::unique_ptr<zorvane::Database> Open(const std::string& path) {
 
 Database::Database(const std::string& path) : db_(Open(path)) {}
 
-py::object Database::Lookup(py::handle text, bool normalize) {
-  if (!PyUnicode_Check(text.ptr())) {
-    throw py::type_error(std::string("lookup() takes a str, not ") + Py_TYPE(text.ptr())->tp_name);
-  }
-  const zorvane::Record r = db_->Lookup(Utf8Of(text.ptr()), {.normalize = normalize});
+py::object Database::Lookup(py::handle text, bool normalize, bool all_numbers) {
+  const zorvane::Record r = db_->Lookup(TextArgument("lookup", text),
+                                        {.normalize = normalize, .all_numbers = all_numbers});
   PyObject* block = PyUnicode_DecodeUTF8(r.block_text.data(), r.block_size, "replace");
   if (block == nullptr) throw py::error_already_set();
   std::array<PyObject*, kColumns.size()> fields = {Py_NewRef(text.ptr()),
                                                    Py_NewRef(StatusStr(r.status)), block};
-  const std::array<std::string_view, 6> texts = {r.carrier, r.area, r.province,
-                                                 r.city,    r.zip,  r.area_code};
+  const std::array<std::string_view, kColumns.size() - 3> texts = {
+      r.carrier, r.area,      r.province,        r.city,
+      r.zip,     r.area_code, r.service_class(), r.service_name()};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     PyObject* str = cache_.Get(texts[i]);
     fields[i + 3] = Py_XNewRef(str);
@@ -48,8 +49,38 @@ py::object Database::Lookup(py::handle text, bool normalize) {
   return py::reinterpret_steal<py::object>(record);
 }
 
-py::dict Database::LookupMany(py::handle texts, bool normalize) {
-  return LookupColumns(*db_, cache_, CollectTexts(texts), {.normalize = normalize});
+py::dict Database::LookupMany(py::handle texts, bool normalize, bool all_numbers) {
+  return LookupColumns(*db_, cache_, CollectTexts(texts),
+                       {.normalize = normalize, .all_numbers = all_numbers});
+}
+
+py::list Database::CitiesOfAreaCode(py::handle code) {
+  return CityList(db_->CitiesOfAreaCode(TextArgument("cities_of_area_code", code)), cache_);
+}
+
+py::list Database::CitiesNamed(py::handle name) {
+  return CityList(db_->CitiesNamed(TextArgument("cities_named", name)), cache_);
+}
+
+py::list Database::CitiesOfZip(py::handle zip) {
+  return CityList(db_->CitiesOfZip(TextArgument("cities_of_zip", zip)), cache_);
+}
+
+py::list Database::BlocksOf(py::handle city) {
+  const zorvane::City c = CityOf("blocks_of", city);
+  std::vector<zorvane::CarrierBlocks> counts;
+  {
+    // It reads every block; the City's texts stay while the caller holds it.
+    py::gil_scoped_release released;
+    counts = db_->BlocksOf(c);
+  }
+  py::list list(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    PyObject* carrier = cache_.Get(counts[i].carrier);
+    if (carrier == nullptr) throw py::error_already_set();
+    list[i] = py::make_tuple(py::handle(carrier), counts[i].blocks);
+  }
+  return list;
 }
 
 }  // namespace zorvane_python

@@ -25,9 +25,17 @@ class Database {
   explicit Database(const std::string& path);
 
   // A zorvane.Record; TypeError when `text` is not a str.
-  pybind11::object Lookup(pybind11::handle text, bool normalize);
+  pybind11::object Lookup(pybind11::handle text, bool normalize, bool all_numbers);
   // See LookupColumns.
-  pybind11::dict LookupMany(pybind11::handle texts, bool normalize);
+  pybind11::dict LookupMany(pybind11::handle texts, bool normalize, bool all_numbers);
+
+  // Lists of zorvane.City; TypeError when the argument is not a str.
+  pybind11::list CitiesOfAreaCode(pybind11::handle code);
+  pybind11::list CitiesNamed(pybind11::handle name);
+  pybind11::list CitiesOfZip(pybind11::handle zip);
+  // (carrier, count) tuples, most first; TypeError unless `city` is a
+  // zorvane.City.
+  pybind11::list BlocksOf(pybind11::handle city);
 
   const zorvane::Database& db() const { return *db_; }
 

@@ -7,9 +7,10 @@
 namespace zorvane_python {
 namespace {
 
-// Status is numbered 0 to 3: kOk, kNotFound, kBadLength, kBadPrefix.
-constexpr std::size_t kStatusCount = 4;
-static_assert(static_cast<std::size_t>(zorvane::Status::kBadPrefix) == kStatusCount - 1);
+// Status is numbered 0 to 5: kOk, kNotFound, kBadLength, kBadPrefix, then
+// kLandline and kService, which only all_numbers gives.
+constexpr std::size_t kStatusCount = 6;
+static_assert(static_cast<std::size_t>(zorvane::Status::kService) == kStatusCount - 1);
 
 std::array<PyObject*, kStatusCount> status_strs{};
 std::array<PyObject*, kColumns.size()> column_keys{};

@@ -1,4 +1,4 @@
-// The str objects every answer shares: the four status names and the names
+// The str objects every answer shares: the six status names and the names
 // of lookup_many's columns, interned once when the module is imported.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "python/src/city_type.h"
 #include "python/src/database.h"
 #include "python/src/interned.h"
 #include "python/src/record_type.h"
@@ -17,7 +18,10 @@ namespace {
 
 constexpr char kModuleDoc[] =
     "The lookup of Zorvane's window as a Python module: which carrier issued an\n"
-    "eleven-digit Chinese mobile number, and where the number belongs.";
+    "eleven-digit Chinese mobile number, and where the number belongs; on\n"
+    "request also landlines and service numbers, and the cities of an area code,\n"
+    "a name or a postal code. The carrier is the block's original one: since\n"
+    "2019 a number may have moved to another carrier.";
 
 constexpr char kErrorDoc[] =
     "A database that cannot be opened: a missing or damaged file, a wrong\n"
@@ -35,21 +39,34 @@ constexpr char kInitDoc[] =
     "Raises zorvane.Error when it cannot be opened.";
 
 constexpr char kLookupDoc[] =
-    "lookup(self, text, /, *, normalize=False)\n--\n\n"
+    "lookup(self, text, /, *, normalize=False, all_numbers=False)\n--\n\n"
     "Looks one text up and returns a zorvane.Record.\n\n"
     "The text is judged exactly as Zorvane's window judges it pasted into its\n"
     "number box. With normalize=True, pasted forms are accepted first: blanks,\n"
     "dashes and dots between digits, full-width digits, and +86, 0086 or 86\n"
     "before eleven digits. The place fields of the record are '' unless its\n"
-    "status is 'ok'. Raises TypeError when text is not a str.";
+    "status is 'ok'.\n\n"
+    "With all_numbers=True, a text rejected as a mobile number is also read as\n"
+    "a landline, status 'landline': 0, a known area code and the subscriber\n"
+    "number (01012345678), or +86, 0086 or 86 and the code without its 0; block\n"
+    "is the national number, the place fields are the code's (a code shared by\n"
+    "several cities names them all, joined by '/') and carrier is ''. Or as a\n"
+    "service number, status 'service': service_class says which kind\n"
+    "('emergency', 'public_service', 'carrier_service', 'national_service',\n"
+    "'toll_free') and service_name its well-known name (110: '报警'), if any.\n"
+    "normalize then also accepts the pasted forms of these, the area code in\n"
+    "parentheses too. Anything else keeps its rejection; mobile answers never\n"
+    "change. Raises TypeError when text is not a str.";
 
 constexpr char kLookupManyDoc[] =
-    "lookup_many(self, texts, /, *, normalize=False)\n--\n\n"
+    "lookup_many(self, texts, /, *, normalize=False, all_numbers=False)\n--\n\n"
     "Looks up many texts at once and returns their records as columns: a dict\n"
     "of nine lists of str of equal length, keyed 'input', 'status', 'block',\n"
     "'carrier', 'area', 'province', 'city', 'zip' and 'area_code' (the fields of\n"
     "zorvane.Record), ready for pandas.DataFrame. The place columns hold ''\n"
-    "unless the status is 'ok'.\n\n"
+    "unless the status is 'ok'. With all_numbers=True, texts are judged as\n"
+    "lookup() judges them so, and two more columns follow: 'service_class' and\n"
+    "'service_name'.\n\n"
     "texts is any iterable of str, or a one-dimensional NumPy array (or what\n"
     "NumPy turns into one, such as a pandas Series): integers are looked up as\n"
     "their decimal text, a bytes array as UTF-8. The input column holds the\n"
@@ -57,6 +74,33 @@ constexpr char kLookupManyDoc[] =
     "The GIL is released while the numbers are looked up, so other threads run\n"
     "meanwhile. Raises TypeError for an item that is not a str (naming its\n"
     "index), for a single str, and for an array of another kind.";
+
+constexpr char kCitiesOfAreaCodeDoc[] =
+    "cities_of_area_code(self, code, /)\n--\n\n"
+    "The cities of an area code, with or without its 0 ('0755', '755'), as a\n"
+    "list of zorvane.City in the order of their postal codes; [] for a code\n"
+    "the database lacks. Raises TypeError when code is not a str.";
+
+constexpr char kCitiesNamedDoc[] =
+    "cities_named(self, name, /)\n--\n\n"
+    "Every city whose name, or whose province's name, is name, with or\n"
+    "without a suffix such as 市, 省, 地区, 盟 or 自治州 ('深圳' and '深圳市'\n"
+    "alike), as a list of zorvane.City by area code, then postal code. An\n"
+    "ambiguous name ('吉林', the province and the city) gives every match;\n"
+    "an unknown one []. Raises TypeError when name is not a str.";
+
+constexpr char kCitiesOfZipDoc[] =
+    "cities_of_zip(self, zip, /)\n--\n\n"
+    "The cities of a postal code (a leading zero may be left out), as a list\n"
+    "of zorvane.City; [] for an unknown one. Raises TypeError when zip is not\n"
+    "a str.";
+
+constexpr char kBlocksOfDoc[] =
+    "blocks_of(self, city, /)\n--\n\n"
+    "How many number blocks each carrier has in a city: a list of (carrier,\n"
+    "count) tuples, most first. city is a zorvane.City, as the cities_*\n"
+    "methods give. The carrier is the block's original one. Raises TypeError\n"
+    "when city is not a zorvane.City.";
 
 // The path as Python shows file names: bytes that are not UTF-8 escaped as
 // os.fsdecode does.
@@ -74,12 +118,14 @@ PYBIND11_MODULE(_zorvane, m) {
   py::options options;
   options.disable_function_signatures();
 
-  if (!zorvane_python::InternNames() || zorvane_python::RecordType() == nullptr) {
+  if (!zorvane_python::InternNames() || zorvane_python::RecordType() == nullptr ||
+      zorvane_python::CityType() == nullptr) {
     throw py::error_already_set();
   }
   m.doc() = kModuleDoc;
   m.attr("__version__") = std::string(zorvane::Version());
   m.attr("Record") = py::handle(reinterpret_cast<PyObject*>(zorvane_python::RecordType()));
+  m.attr("City") = py::handle(reinterpret_cast<PyObject*>(zorvane_python::CityType()));
 
   static PyObject* const error =
       PyErr_NewExceptionWithDoc("zorvane.Error", kErrorDoc, PyExc_Exception, nullptr);
@@ -105,9 +151,14 @@ PYBIND11_MODULE(_zorvane, m) {
            }),
            py::arg("path") = py::none(), kInitDoc)
       .def("lookup", &Database::Lookup, py::arg("text"), py::pos_only(), py::kw_only(),
-           py::arg("normalize") = false, kLookupDoc)
+           py::arg("normalize") = false, py::arg("all_numbers") = false, kLookupDoc)
       .def("lookup_many", &Database::LookupMany, py::arg("texts"), py::pos_only(), py::kw_only(),
-           py::arg("normalize") = false, kLookupManyDoc)
+           py::arg("normalize") = false, py::arg("all_numbers") = false, kLookupManyDoc)
+      .def("cities_of_area_code", &Database::CitiesOfAreaCode, py::arg("code"), py::pos_only(),
+           kCitiesOfAreaCodeDoc)
+      .def("cities_named", &Database::CitiesNamed, py::arg("name"), py::pos_only(), kCitiesNamedDoc)
+      .def("cities_of_zip", &Database::CitiesOfZip, py::arg("zip"), py::pos_only(), kCitiesOfZipDoc)
+      .def("blocks_of", &Database::BlocksOf, py::arg("city"), py::pos_only(), kBlocksOfDoc)
       .def_property_readonly(
           "path", [](const Database& self) { return PathStr(self); },
           "The file that was opened (str).")

@@ -155,6 +155,13 @@ std::string_view Utf8Of(PyObject* text) {
   return {data, static_cast<std::size_t>(size)};
 }
 
+std::string_view TextArgument(const char* function, py::handle text) {
+  if (!PyUnicode_Check(text.ptr())) {
+    throw py::type_error(std::string(function) + "() takes a str, not " + TypeName(text.ptr()));
+  }
+  return Utf8Of(text.ptr());
+}
+
 Texts CollectTexts(py::handle argument) {
   PyObject* const object = argument.ptr();
   if (PyUnicode_Check(object) || PyBytes_Check(object) || PyByteArray_Check(object)) {

@@ -29,4 +29,8 @@ Texts CollectTexts(pybind11::handle argument);
 // lone surrogate.
 std::string_view Utf8Of(PyObject* str);
 
+// Utf8Of a method's one text argument; TypeError, naming `function` and what
+// it got, when it is not a str.
+std::string_view TextArgument(const char* function, pybind11::handle text);
+
 }  // namespace zorvane_python

@@ -4,7 +4,10 @@ from typing import Any, Final, Literal, Protocol, final
 
 __version__: Final[str]
 
-_Status = Literal["ok", "not_found", "bad_length", "bad_prefix"]
+_Status = Literal["ok", "not_found", "bad_length", "bad_prefix", "landline", "service"]
+_ServiceClass = Literal[
+    "", "emergency", "public_service", "carrier_service", "national_service", "toll_free"
+]
 
 class _SupportsArray(Protocol):
     # A NumPy array, or what NumPy turns into one (a pandas Series).
@@ -15,7 +18,9 @@ class Error(Exception):
 
 @final
 class Record(tuple[str, str, str, str, str, str, str, str, str]):
-    """The answer for one text. The place fields are "" unless status is "ok"."""
+    """The answer for one text. The place fields are "" unless status is "ok"
+    (or "landline": the area code's place). service_class and service_name
+    are read by name only; the tuple is the first nine fields."""
 
     __match_args__: Final = (
         "input", "status", "block", "carrier", "area", "province", "city", "zip", "area_code"
@@ -41,6 +46,27 @@ class Record(tuple[str, str, str, str, str, str, str, str, str]):
     def zip(self) -> str: ...
     @property
     def area_code(self) -> str: ...
+    @property
+    def service_class(self) -> _ServiceClass: ...
+    @property
+    def service_name(self) -> str: ...
+
+@final
+class City(tuple[str, str, str, str]):
+    """A city of the area-code table; Database.blocks_of takes it back."""
+
+    __match_args__: Final = ("area_code", "province", "city", "zip")
+    n_fields: Final[int]
+    n_sequence_fields: Final[int]
+    n_unnamed_fields: Final[int]
+    @property
+    def area_code(self) -> str: ...
+    @property
+    def province(self) -> str: ...
+    @property
+    def city(self) -> str: ...
+    @property
+    def zip(self) -> str: ...
 
 class Database:
     """An open location database; lookups answer from memory, from any thread."""
@@ -50,17 +76,31 @@ class Database:
 
         Raises Error when it cannot be opened.
         """
-    def lookup(self, text: str, /, *, normalize: bool = False) -> Record:
-        """Looks one text up. Raises TypeError when text is not a str."""
+    def lookup(self, text: str, /, *, normalize: bool = False, all_numbers: bool = False) -> Record:
+        """Looks one text up; with all_numbers also as a landline or a service
+        number. Raises TypeError when text is not a str."""
     def lookup_many(
-        self, texts: Iterable[str] | _SupportsArray, /, *, normalize: bool = False
+        self,
+        texts: Iterable[str] | _SupportsArray,
+        /,
+        *,
+        normalize: bool = False,
+        all_numbers: bool = False,
     ) -> dict[str, list[str]]:
         """Looks many texts up (an iterable of str, or a NumPy array of integers
         or strings) and returns the columns input, status, block, carrier, area,
         province, city, zip and area_code as lists of equal length, with ""
-        for the place of a text whose status is not "ok". Releases the GIL
-        while it looks up.
+        for the place of a text whose status is not "ok"; with all_numbers
+        also service_class and service_name. Releases the GIL while it looks up.
         """
+    def cities_of_area_code(self, code: str, /) -> list[City]:
+        """The cities of an area code, with or without its 0; [] for an unknown one."""
+    def cities_named(self, name: str, /) -> list[City]:
+        """Every city or province named name, with or without 市, 省 and the like."""
+    def cities_of_zip(self, zip: str, /) -> list[City]:
+        """The cities of a postal code; [] for an unknown one."""
+    def blocks_of(self, city: City, /) -> list[tuple[str, int]]:
+        """(carrier, count of blocks) of a city, most first."""
     @property
     def path(self) -> str: ...
     @property

@@ -13,6 +13,9 @@ DATABASE = Path(os.environ["ZORVANE_DB"])
 
 # The columns of lookup_many and the batch, in their order.
 COLUMNS = ["input", "status", "block", "carrier", "area", "province", "city", "zip", "area_code"]
+# With all_numbers: two more, which the batch names class and name.
+ALL_NUMBERS_COLUMNS = COLUMNS + ["service_class", "service_name"]
+BATCH_NAMES = {"class": "service_class", "name": "service_name"}
 
 # Every run of a program in these tests ends within this bound.
 RUN_TIMEOUT = 60
@@ -50,18 +53,23 @@ def run(args, **kwargs) -> subprocess.CompletedProcess:
     return subprocess.run(args, capture_output=True, timeout=RUN_TIMEOUT, **kwargs)
 
 
-def batch_answers(texts, normalize: bool, database: Path = DATABASE) -> list:
+def batch_answers(texts, normalize: bool, database: Path = DATABASE,
+                  all_numbers: bool = False) -> list:
     """zorvane-lookup --batch --format jsonl on one text per line, as dicts
-    of str; null (a place the text has not) becomes "", as in Python."""
+    of str keyed as lookup_many's columns; null (a place the text has not)
+    becomes "", as in Python."""
     args = [str(PROGRAM_DIR / "zorvane-lookup"), "--batch", "--format", "jsonl", "--quiet",
             "--db", str(database)]
     if normalize:
         args.append("--normalize")
+    if all_numbers:
+        args.append("--all-numbers")
     done = run(args, input="".join(t + "\n" for t in texts).encode())
     if done.returncode != 0:
         raise AssertionError(f"zorvane-lookup failed: {done.stderr.decode()}")
     records = [json.loads(line) for line in done.stdout.decode().splitlines()]
-    return [{k: ("" if v is None else v) for k, v in r.items()} for r in records]
+    return [{BATCH_NAMES.get(k, k): ("" if v is None else v) for k, v in r.items()}
+            for r in records]
 
 
 def build_database(folder: Path, tsv: str, *extra: str) -> Path:

@@ -51,7 +51,7 @@ class Docs(unittest.TestCase):
                         not isinstance(getattr(zorvane, n), type(zorvane)))
         self.assertEqual(stubs[None], module)
         self.assertEqual(set(zorvane.__all__), module)
-        for cls in (zorvane.Database, zorvane.Record, zorvane.Error):
+        for cls in (zorvane.Database, zorvane.Record, zorvane.City, zorvane.Error):
             with self.subTest(cls=cls.__name__):
                 base = cls.__mro__[1]
                 members = public(set(dir(cls)) - set(dir(base)))
@@ -59,12 +59,16 @@ class Docs(unittest.TestCase):
 
     def test_help_documents_every_member(self):
         text = pydoc.render_doc(zorvane, renderer=pydoc.plaintext)
-        for name in ("lookup_many(self, texts, /, *, normalize=False)",
-                     "lookup(self, text, /, *, normalize=False)", "class Record", "class Error",
-                     "data_version", "row_count", "area_code", "'' unless status is 'ok'"):
+        for name in ("lookup_many(self, texts, /, *, normalize=False, all_numbers=False)",
+                     "lookup(self, text, /, *, normalize=False, all_numbers=False)",
+                     "cities_of_area_code(self, code, /)", "cities_named(self, name, /)",
+                     "cities_of_zip(self, zip, /)", "blocks_of(self, city, /)", "class Record",
+                     "class City", "class Error", "data_version", "row_count", "area_code",
+                     "service_class", "'' unless status is 'ok'"):
             self.assertIn(name, text)
         members = [getattr(zorvane.Database, n) for n in public(dir(zorvane.Database))]
-        members += [getattr(zorvane.Record, n) for n in zorvane.Record.__match_args__]
+        members += [getattr(zorvane.Record, n) for n in support.ALL_NUMBERS_COLUMNS]
+        members += [getattr(zorvane.City, n) for n in zorvane.City.__match_args__]
         for member in members:
             with self.subTest(member=member):
                 self.assertTrue(member.__doc__)
