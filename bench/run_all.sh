@@ -4,7 +4,8 @@
 #
 #   bench/run_all.sh [BUILD_DIR]      (default: build)
 #
-# BATCH_GOALS=report makes bench/batch.sh report its goals without failing;
+# BATCH_GOALS=report makes bench/batch.sh report its goals without failing,
+# ALL_NUMBERS_GOALS=report bench/all_numbers.sh;
 # PYTHON_GOALS=report and SERVE_GOALS=report do the same for
 # bench/python_lookup.py and bench/serve.sh.
 set -uo pipefail
@@ -21,6 +22,7 @@ run "$build/bin/bench_library" --benchmark_repetitions=5 --benchmark_report_aggr
 run "$here/time_db_build.sh" "$build"
 run "$here/window_startup.sh" "$build"
 run "$here/batch.sh" "$build"
+run "$here/all_numbers.sh" "$build"
 run "$here/serve.sh" "$build"
 if [ -d "$build/python/zorvane" ]; then
   run /usr/bin/python3 "$here/python_lookup.py" "$build"

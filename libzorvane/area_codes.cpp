@@ -21,9 +21,10 @@ std::uint64_t ZipOrder(std::string_view zip) {
   return n;
 }
 
+// A slash would make the joined fields of a shared code ambiguous.
 bool IsFieldText(std::string_view s) {
   return !s.empty() && base::IsValidUtf8(s) && std::none_of(s.begin(), s.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/';
   });
 }
 

@@ -9,7 +9,8 @@
 //   CODE <TAB> PROVINCE <TAB> CITY <TAB> ZIP <LF>
 //
 // CODE is 0 and then 10, 2x, or three digits 3xx..9xx; the other fields are
-// non-empty UTF-8 without tabs or line ends. Lines are sorted by code, then
+// non-empty UTF-8 without control characters or "/" (which joins the cities
+// of a shared code in a landline's fields). Lines are sorted by code, then
 // by postal code as a number, then by city (bytes), and no line repeats. The
 // order is the one in which a landline of a shared code names its cities.
 // The triggers that drop the lookup image on an edit of the tables drop
@@ -35,7 +36,7 @@ std::optional<std::uint16_t> AreaCodeNumber(std::string_view code);
 
 // The table of these cities' places: one line per distinct (code, province,
 // city, zip), in the file's order. A place whose code is not an area code,
-// or with an empty or unprintable field, is left out.
+// or with a field the format does not allow, is left out.
 std::string FormatAreaCodes(std::vector<City> places);
 
 // Reads a table in the file's format into rows viewing `text`; false with a
