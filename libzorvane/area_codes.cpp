@@ -21,11 +21,14 @@ std::uint64_t ZipOrder(std::string_view zip) {
   return n;
 }
 
-// A slash would make the joined fields of a shared code ambiguous.
+// As the block table allows a field: no blank at either end (a name is
+// looked up without them). A slash would make the joined fields of a shared
+// code ambiguous.
 bool IsFieldText(std::string_view s) {
-  return !s.empty() && base::IsValidUtf8(s) && std::none_of(s.begin(), s.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/';
-  });
+  return !s.empty() && s.front() != ' ' && s.back() != ' ' && base::IsValidUtf8(s) &&
+         std::none_of(s.begin(), s.end(), [](char c) {
+           return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/';
+         });
 }
 
 auto OrderKey(const City& c) {
@@ -40,7 +43,9 @@ std::optional<std::uint16_t> AreaCodeNumber(std::string_view code) {
   const char first = code[1];
   // Two-digit codes are 10 and 20..29; every three-digit code begins with 3..9.
   const bool two = first == '1' || first == '2';
-  if (two != (code.size() == 3) || (first == '1' && code[2] != '0')) return std::nullopt;
+  if (two != (code.size() == 3) || (first == '1' && code[2] != '0') || first == '0') {
+    return std::nullopt;
+  }
   std::uint16_t n = 0;
   for (char c : code.substr(1)) n = static_cast<std::uint16_t>(n * 10 + (c - '0'));
   return n;

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "libzorvane/area_codes.h"
 #include "tests/libzorvane/library_fixtures.h"
 #include "tests/support/fixture_db.h"
 #include "zorvane/database.h"
@@ -237,7 +238,7 @@ TEST_F(AllNumbers, ReverseLookups) {
   EXPECT_EQ(names(db_->CitiesOfAreaCode("024")), "沈阳 铁岭 抚顺 本溪 ");
   EXPECT_EQ(names(db_->CitiesOfAreaCode("24")), "沈阳 铁岭 抚顺 本溪 ");
   EXPECT_EQ(names(db_->CitiesOfAreaCode(" 0755 ")), "深圳 ");
-  for (std::string bad : {"", "0", "0666", "abc", "07555", "+86755", "01"}) {
+  for (std::string bad : {"", "0", "0666", "abc", "07555", "+86755", "01", "0024", "00755"}) {
     EXPECT_TRUE(db_->CitiesOfAreaCode(bad).empty()) << bad;
   }
   EXPECT_EQ(names(db_->CitiesNamed("深圳")), "深圳 ");
@@ -298,6 +299,45 @@ TEST(AllNumbersFile, AreaCodesAreDerivedWhenTheFileHasNoValidTable) {
     EXPECT_NE(db->area_codes_notice(), "");
     EXPECT_EQ(db->CitiesOfAreaCode("024").size(), 4u);
     EXPECT_EQ(db->Lookup("075523456789", kAll).city, "深圳");
+  }
+}
+
+// The stored table's format: what build writes reads back as it is, and a
+// table that breaks a rule is refused with the line that breaks it.
+TEST(AreaCodeTable, FormatsCanonicallyAndRefusesWhatBreaksTheFormat) {
+  const std::string text = zorvane::FormatAreaCodes({
+      {"0755", "广东", "深圳", "518000"},
+      {"024", "辽宁", "本溪", "117000"},
+      {"024", "辽宁", "沈阳", "110000"},
+      {"024", "辽宁", "沈阳", "110000"},  // once only
+      {"0200", "广东", "广州", "510000"},   // not an area code: left out
+      {"021", "上海", "上/海", "200000"},   // a slash: left out
+  });
+  EXPECT_EQ(text,
+            "024\t辽宁\t沈阳\t110000\n024\t辽宁\t本溪\t117000\n0755\t广东\t深圳\t518000\n");
+  std::vector<zorvane::City> rows;
+  std::string error;
+  ASSERT_TRUE(zorvane::ParseAreaCodes(text, &rows, &error)) << error;
+  EXPECT_EQ(rows.size(), 3u);
+  EXPECT_EQ(zorvane::FormatAreaCodes(rows), text);
+  const std::pair<std::string, std::string> refused[] = {
+      {"024\t辽宁\t沈阳\t110000", "line 1: no line end"},
+      {"024\t辽宁\t沈阳\n", "line 1: not four fields"},
+      {"024\t辽宁\t沈阳\t110000\textra\n", "line 1: not four fields"},
+      {"24\t辽宁\t沈阳\t110000\n", "line 1: not an area code"},
+      {"011\t辽宁\t沈阳\t110000\n", "line 1: not an area code"},
+      {"0024\t辽宁\t沈阳\t110000\n", "line 1: not an area code"},
+      {"024\t辽宁\t \t110000\n", "line 1: an empty or unprintable field"},
+      {"024\t辽宁\t沈阳\t\n", "line 1: an empty or unprintable field"},
+      {"0755\t广东\t深圳\t518000\n024\t辽宁\t沈阳\t110000\n", "line 2: out of order"},
+      {"024\t辽宁\t沈阳\t110000\n024\t辽宁\t沈阳\t110000\n", "line 2: out of order"},
+      {"024\t辽宁\t沈\xff\t110000\n", "line 1: an empty or unprintable field"},
+  };
+  for (const auto& [bad, why] : refused) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(zorvane::ParseAreaCodes(bad, &rows, &error));
+    EXPECT_NE(error.find(why), std::string::npos) << error;
+    EXPECT_TRUE(rows.empty());
   }
 }
 
