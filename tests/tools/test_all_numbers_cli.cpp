@@ -134,6 +134,10 @@ TEST_F(AllNumbersCli, OneNumberOfEachKind) {
             "   该号码的归属地为：广东 深圳\n"
             "您查询的电话号码为：119\n"
             "   该号码为服务号码：emergency 火警\n");
+  // A pasted mobile number is the window's answer to its eleven digits.
+  const auto pasted = RunLookup(Args({"--all-numbers", "--normalize", "+86 138-0013-8000"}));
+  EXPECT_EQ(pasted.status, 0) << pasted.err;
+  EXPECT_EQ(pasted.out, mobile.out);
   // Without --normalize the pasted form is a text the window rejects.
   const auto rejected = RunLookup(Args({"--all-numbers", "(0755) 2345 6789"}));
   EXPECT_EQ(rejected.status, 1);

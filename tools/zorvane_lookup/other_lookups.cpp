@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "libzorvane/judge.h"
 #include "zorvane/database.h"
 
 namespace {
@@ -85,8 +87,12 @@ int RunAllNumbers(const std::string& database, const std::vector<std::string>& n
       PrintLine({"您查询的电话号码为：", number});
       PrintLine({"   该号码为服务号码：", r.service_class(), r.service_name().empty() ? "" : " ",
                  r.service_name()});
-    } else if (window_lookup({number}) != 0) {
-      status = 1;
+    } else {
+      // A pasted mobile number goes into the box as the eleven digits that
+      // --normalize makes of it, as the batch judges it.
+      std::optional<std::string> digits;
+      if (normalize) digits = zorvane::NormalizeNumber(number);
+      if (window_lookup({digits ? *digits : number}) != 0) status = 1;
     }
   }
   return status;

@@ -16,8 +16,9 @@ int RunReverseLookup(const std::string& database, ReverseKind kind, const std::s
 
 // Looks each number up with all numbers: a landline or a service number is
 // printed in the result box's manner; any other number goes to
-// `window_lookup`, the window's own lookup, so that mobile answers stay
-// exactly the window's. Exit status as the window's lookups: 0 every number
+// `window_lookup`, the window's own lookup (with normalize, as the eleven
+// digits of a pasted mobile number), so that mobile answers stay exactly the
+// window's. Exit status as the window's lookups: 0 every number
 // answered, 1 any rejected or the database unreadable.
 int RunAllNumbers(const std::string& database, const std::vector<std::string>& numbers,
                   bool normalize,
