@@ -92,7 +92,8 @@ AreaCodeIndex::AreaCodeIndex(const std::vector<City>& rows) {
     const std::string city = Joined(first, last, [](const City& c) { return c.city; });
     // As a mobile record's area: the province, and the city unless it has
     // the province's name.
-    const std::string area = city == province ? province : province + " " + city;
+    std::string area = province;
+    if (city != province) area.append(" ").append(city);
     add("");
     add(area);
     add(province);

@@ -193,13 +193,13 @@ TEST_F(AllNumbers, TheAreaCodeTableIsTheBlockTables) {
     std::getline(fields, code, '\t');
     std::getline(fields, carrier, '\t');
     cities.emplace(code, province, city, zip);
-    ++blocks_of_city[province + " " + city][carrier];
+    ++blocks_of_city[std::string(province).append(" ").append(city)][carrier];
   }
   ASSERT_GT(cities.size(), 300u);
   std::size_t listed = 0;
   std::set<std::string> codes;
   for (const auto& [code, province, city, zip] : cities) {
-    SCOPED_TRACE(code + " " + city);
+    SCOPED_TRACE(std::string(code).append(" ").append(city));
     codes.insert(code);
     const std::vector<zorvane::City> of_code = db_->CitiesOfAreaCode(code);
     std::size_t matches = 0;

@@ -286,7 +286,7 @@ std::string ImageState(const LocationDb& db) {
 
 std::string AreaCodesState(const LocationDb& db) {
   if (!db.area_codes) return "missing";
-  const std::string summary = zorvane::AreaCodeSummary(*db.area_codes);
+  std::string summary = zorvane::AreaCodeSummary(*db.area_codes);
   if (*db.area_codes != AreaCodeTable(db.table)) return summary + ", differs from the blocks";
   return summary;
 }
