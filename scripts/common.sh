@@ -6,8 +6,10 @@ ZORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages by purpose.
 PACKAGES_BUILD="g++ cmake ninja-build pkgconf libsqlite3-dev libssl-dev qt6-base-dev libgl-dev
   librsvg2-bin fonts-wqy-microhei pybind11-dev python3-dev libboost-dev"
+# scdoc makes the test build render the manual pages, so that a page it
+# refuses fails the tests, not only the packaging.
 PACKAGES_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xdotool xclip
-  valgrind python3 curl python3-numpy python3-pandas python3-dask"
+  valgrind python3 curl python3-numpy python3-pandas python3-dask scdoc"
 PACKAGES_FUZZ="clang libclang-rt-14-dev"
 PACKAGES_LINT="clang-tidy cppcheck clang-format"
 PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time python3-phonenumbers wrk nginx-light curl"
