@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "base/utf.h"
+#include "libzorvane/place_text.h"
 
 namespace dbfile {
 namespace {
 
 std::string CheckText(const std::string& name, std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const base::Utf8Char c = base::DecodeUtf8(text.substr(i));
-    if (!c.valid) return name + " is not valid UTF-8";
-    if (c.code < 0x20 || (c.code >= 0x7F && c.code < 0xA0))
+  switch (zorvane::CheckPlaceText(text)) {
+    case zorvane::PlaceTextFault::kNone:
+      return {};
+    case zorvane::PlaceTextFault::kNotUtf8:
+      return name + " is not valid UTF-8";
+    case zorvane::PlaceTextFault::kControlCharacter:
       return name + " has a control character";
-    i += c.length;
-  }
-  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) {
-    return name + " has a blank at its start or end";
+    case zorvane::PlaceTextFault::kBlankAtEnd:
+      return name + " has a blank at its start or end";
   }
   return {};
 }
@@ -62,10 +62,7 @@ std::optional<std::uint8_t> CarrierByPhoneDatType(int type) {
   return std::nullopt;
 }
 
-std::string Place::Area() const {
-  if (city == province) return province;
-  return province + " " + city;
-}
+std::string Place::Area() const { return zorvane::AreaText(province, city); }
 
 std::string CheckPlace(const Place& place) {
   if (place.province.empty()) return "empty province";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "libzorvane/area_codes.h"
+#include "libzorvane/place_text.h"
 
 namespace zorvane {
 namespace {
@@ -90,12 +91,8 @@ AreaCodeIndex::AreaCodeIndex(const std::vector<City>& rows) {
     const City* last = rows.data() + end;
     const std::string province = Joined(first, last, [](const City& c) { return c.province; });
     const std::string city = Joined(first, last, [](const City& c) { return c.city; });
-    // As a mobile record's area: the province, and the city unless it has
-    // the province's name.
-    std::string area = province;
-    if (city != province) area.append(" ").append(city);
     add("");
-    add(area);
+    add(AreaText(province, city));
     add(province);
     add(city);
     add(Joined(first, last, [](const City& c) { return c.zip; }));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "base/utf.h"
+#include "libzorvane/place_text.h"
 
 namespace zorvane {
 namespace {
@@ -21,14 +21,11 @@ std::uint64_t ZipOrder(std::string_view zip) {
   return n;
 }
 
-// As the block table allows a field: no blank at either end (a name is
-// looked up without them). A slash would make the joined fields of a shared
-// code ambiguous.
+// A field as the block table allows it, and not empty; a slash would make
+// the joined fields of a shared code ambiguous.
 bool IsFieldText(std::string_view s) {
-  return !s.empty() && s.front() != ' ' && s.back() != ' ' && base::IsValidUtf8(s) &&
-         std::none_of(s.begin(), s.end(), [](char c) {
-           return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/';
-         });
+  return !s.empty() && CheckPlaceText(s) == PlaceTextFault::kNone &&
+         s.find('/') == std::string_view::npos;
 }
 
 auto OrderKey(const City& c) {

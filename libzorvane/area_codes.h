@@ -9,11 +9,11 @@
 //   CODE <TAB> PROVINCE <TAB> CITY <TAB> ZIP <LF>
 //
 // CODE is 0 and then 10, 2x, or three digits 3xx..9xx; the other fields are
-// non-empty UTF-8 without blanks at either end, control characters or "/"
-// (which joins the cities of a shared code in a landline's fields). Lines are sorted by code, then
-// by postal code as a number, then by city (bytes), and no line repeats. The
-// order is the one in which a landline of a shared code names its cities.
-// The triggers that drop the lookup image on an edit of the tables drop
+// non-empty place texts (libzorvane/place_text.h) without "/", which joins
+// the cities of a shared code in a landline's fields. Lines are sorted by
+// code, then by postal code as a number, then by city (bytes), and no line
+// repeats. The order is the one in which a landline of a shared code names
+// its cities. The triggers that drop the lookup image on an edit of the tables drop
 // this row too; a reader that finds no valid table derives it from the
 // places it reads.
 #pragma once

@@ -332,6 +332,7 @@ TEST(AreaCodeTable, FormatsCanonicallyAndRefusesWhatBreaksTheFormat) {
       {"0755\t广东\t深圳\t518000\n024\t辽宁\t沈阳\t110000\n", "line 2: out of order"},
       {"024\t辽宁\t沈阳\t110000\n024\t辽宁\t沈阳\t110000\n", "line 2: out of order"},
       {"024\t辽宁\t沈\xff\t110000\n", "line 1: an empty or unprintable field"},
+      {"024\t辽宁\t沈\u0085阳\t110000\n", "line 1: an empty or unprintable field"},
   };
   for (const auto& [bad, why] : refused) {
     SCOPED_TRACE(bad);
