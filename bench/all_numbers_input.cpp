@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
       case 1: {  // landline
         const std::string& code = code_list[random() % code_list.size()];
         const bool eight = code.size() == 3 || random() % 2 == 0;
-        const unsigned subscriber = static_cast<unsigned>(
-            eight ? 20000000 + random() % 80000000 : 2000000 + random() % 8000000);
+        const unsigned subscriber = static_cast<unsigned>(eight ? 20000000 + random() % 80000000
+                                                                : 2000000 + random() % 8000000);
         if (random() % 10 == 0) {
           std::snprintf(text, sizeof text, "+86%s%u\n", code.c_str() + 1, subscriber);
         } else {

@@ -76,15 +76,13 @@ std::optional<std::string> PlainLandline(std::string_view text) {
   if (national.size() <= 1 + code_digits) return std::nullopt;
   const std::string code = national.substr(1, code_digits);
   const std::string subscriber = national.substr(1 + code_digits);
-  const bool length_fits =
-      subscriber.size() == 8 || (code_digits == 3 && subscriber.size() == 7);
+  const bool length_fits = subscriber.size() == 8 || (code_digits == 3 && subscriber.size() == 7);
   if (!length_fits || subscriber[0] == '0' || !Known()[std::stoul(code)]) return std::nullopt;
   return national;
 }
 
 void CheckNumber(std::string_view text, bool normalize) {
-  const std::optional<zorvane::Landline> landline =
-      zorvane::ReadLandline(text, normalize, Known());
+  const std::optional<zorvane::Landline> landline = zorvane::ReadLandline(text, normalize, Known());
   const std::optional<zorvane::ServiceNumber> service = zorvane::ReadServiceNumber(text, normalize);
   Expect(!(landline && service), "a text is both a landline and a service number");
   // The judgement skips the window's verdict for these: it must be a
@@ -128,9 +126,9 @@ void CheckNumber(std::string_view text, bool normalize) {
     const std::optional<std::string> expected = PlainLandline(text);
     Expect(expected.has_value() == landline.has_value(), "a plain landline read otherwise");
     if (expected) Expect(*expected == landline->national, "a plain landline's national form");
-    const std::optional<zorvane::Landline> other =
-        zorvane::ReadLandline(text, !normalize, Known());
-    Expect(other.has_value() == landline.has_value() && (!other || other->national == landline->national),
+    const std::optional<zorvane::Landline> other = zorvane::ReadLandline(text, !normalize, Known());
+    Expect(other.has_value() == landline.has_value() &&
+               (!other || other->national == landline->national),
            "normalize changes a plain landline");
     const std::optional<zorvane::ServiceNumber> other_service =
         zorvane::ReadServiceNumber(text, !normalize);

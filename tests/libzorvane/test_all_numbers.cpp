@@ -309,12 +309,11 @@ TEST(AreaCodeTable, FormatsCanonicallyAndRefusesWhatBreaksTheFormat) {
       {"0755", "广东", "深圳", "518000"},
       {"024", "辽宁", "本溪", "117000"},
       {"024", "辽宁", "沈阳", "110000"},
-      {"024", "辽宁", "沈阳", "110000"},  // once only
-      {"0200", "广东", "广州", "510000"},   // not an area code: left out
-      {"021", "上海", "上/海", "200000"},   // a slash: left out
+      {"024", "辽宁", "沈阳", "110000"},   // once only
+      {"0200", "广东", "广州", "510000"},  // not an area code: left out
+      {"021", "上海", "上/海", "200000"},  // a slash: left out
   });
-  EXPECT_EQ(text,
-            "024\t辽宁\t沈阳\t110000\n024\t辽宁\t本溪\t117000\n0755\t广东\t深圳\t518000\n");
+  EXPECT_EQ(text, "024\t辽宁\t沈阳\t110000\n024\t辽宁\t本溪\t117000\n0755\t广东\t深圳\t518000\n");
   std::vector<zorvane::City> rows;
   std::string error;
   ASSERT_TRUE(zorvane::ParseAreaCodes(text, &rows, &error)) << error;
