@@ -1,5 +1,5 @@
-"""What documents the module stays true to it: the README shows each
-example file as it is, the type stubs name what the module has (and nothing
+"""What documents the module stays true to it: the READMEs show the
+example files as they are, the type stubs name what the module has (and nothing
 else), and help() documents every method and attribute."""
 import ast
 import pydoc
@@ -35,15 +35,21 @@ def stub_names() -> dict:
 
 
 class Docs(unittest.TestCase):
-    def test_readme_shows_each_example(self):
+    def test_readmes_show_the_examples_as_they_are(self):
+        def blocks(text: str) -> list:
+            return re.findall(r"^```python\n(.*?)^```\n", text, re.S | re.M)
+
+        # The module's own page shows every example; the project's README
+        # shows the plain one in its Python section.
+        guide = (support.SOURCE_ROOT / "python" / "README.md").read_text(encoding="utf-8")
         readme = (support.SOURCE_ROOT / "README.md").read_text(encoding="utf-8")
         section = re.search(r"^## Python\n(.*?)^## ", readme, re.S | re.M).group(1)
-        blocks = re.findall(r"^```python\n(.*?)^```\n", section, re.S | re.M)
         examples = sorted(EXAMPLES.glob("*.py"))
         self.assertEqual(len(examples), 3)
         for example in examples:
             with self.subTest(example=example.name):
-                self.assertIn(example.read_text(encoding="utf-8"), blocks)
+                self.assertIn(example.read_text(encoding="utf-8"), blocks(guide))
+        self.assertIn((EXAMPLES / "lookup.py").read_text(encoding="utf-8"), blocks(section))
 
     def test_stubs_name_what_the_module_has(self):
         stubs = stub_names()

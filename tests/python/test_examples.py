@@ -1,4 +1,4 @@
-"""The examples of the README (python/examples/*.py) run and give the
+"""The examples of python/README.md (python/examples/*.py) run and give the
 answers of lookup_many; a pandas Series is looked up as its values."""
 import support
 
