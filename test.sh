@@ -64,10 +64,10 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 if [ $mode = sanitize ]; then
   # Lookups from many threads at once, on one handle, with no lock: a data
-  # race there is a finding too. Only what has threads is built.
+  # race there is a finding too. Only what those tests need is built.
   tsan="$ZORVANE_ROOT/build-tsan"
-  configure_and_build "$tsan" -DZORVANE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON
+  configure_and_build "$tsan" --target threads_tests -DZORVANE_TSAN=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON
   TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan" --output-on-failure -L threads
 fi
 

@@ -58,10 +58,15 @@ as_build_user() {
   fi
 }
 
-# configure_and_build BUILD_DIR [cmake options...]
+# configure_and_build BUILD_DIR [--target TARGET] [cmake options...]
+# Builds everything, or only TARGET and what it needs.
 configure_and_build() {
-  local dir=$1
+  local dir=$1 target=()
   shift
+  if [ "${1:-}" = --target ]; then
+    target=(--target "$2")
+    shift 2
+  fi
   as_build_user cmake -S "$ZORVANE_ROOT" -B "$dir" -G Ninja "$@" >&2 &&
-    as_build_user cmake --build "$dir" -j "$(nproc)" >&2
+    as_build_user cmake --build "$dir" -j "$(nproc)" "${target[@]}" >&2
 }

@@ -20,10 +20,12 @@ source "$(dirname "$0")/common.sh"
 lint="$ZORVANE_ROOT/build-lint"
 folders=(app base platform lookup libzorvane dbfile tools python tests bench fuzz)
 
+# Without precompiled headers: clang-tidy reads each file with its own
+# includes only, so a missing one is found here.
 cmake -S "$ZORVANE_ROOT" -B "$lint" -G Ninja -DZORVANE_BUILD_TESTS=ON -DZORVANE_BUILD_BENCH=ON -DZORVANE_WERROR=ON \
-  >/dev/null
+  -DZORVANE_PCH=OFF >/dev/null
 fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined"
-CC=clang CXX=clang++ cmake -S "$ZORVANE_ROOT" -B "$lint/fuzz" -G Ninja -DZORVANE_FUZZ=ON -DZORVANE_WERROR=ON \
+CC=clang CXX=clang++ cmake -S "$ZORVANE_ROOT" -B "$lint/fuzz" -G Ninja -DZORVANE_FUZZ=ON -DZORVANE_WERROR=ON -DZORVANE_PCH=OFF \
   -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF \
   "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" >/dev/null
 

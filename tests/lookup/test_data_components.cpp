@@ -237,7 +237,9 @@ ado::Variant Value(std::uint16_t vt, std::int64_t integer = 0, double real = 0) 
 // Kinds that no column of ours produces, straight from values.
 TEST(FieldValueText, EveryValueKind) {
   ado::Variant wide = Value(ado::kVtLpWStr);
-  wide.text = u"广东 广州";
+  // Moved in, not assigned: GCC 12 at -O3 takes the literal's assignment
+  // for an overread (-Wstringop-overread) when the headers come precompiled.
+  wide.text = std::u16string(u"广东 广州");
   ado::Variant narrow = Value(ado::kVtLpStr);
   narrow.narrow = Utf8ToGbk("上海");
   struct {
