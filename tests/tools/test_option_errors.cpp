@@ -3,6 +3,7 @@
 // message on standard error, nothing on standard output, and status 2;
 // the forms of an option that are accepted run.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -112,6 +113,27 @@ TEST(OptionForms, ValuesAfterAnEqualsSignOrInTheNextArgumentAndTheLastOneCounts)
   EXPECT_EQ(single.status, 1);
   EXPECT_EQ(single.out.find("unknown option"), std::string::npos) << single.out;
   EXPECT_EQ(single.err.find("unknown option"), std::string::npos) << single.err;
+}
+
+// Without --db: $ZORVANE_DB when set, else the database beside the program
+// (a build keeps one there), before the installed one.
+TEST(DefaultDatabase, IsZorvaneDbWhenSetElseTheOneBesideTheProgram) {
+  const char* before = std::getenv("ZORVANE_DB");
+  const std::string saved = before != nullptr ? before : "";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--batch"}, std::vector<std::string>{"13800138000"}}) {
+    ASSERT_EQ(setenv("ZORVANE_DB", "/no/such/Mobile_DB.dat", 1), 0);
+    const auto chosen =
+        RunProgram(Program("zorvane-lookup"), args, {.stdin_text = "13800138000\n"});
+    ASSERT_EQ(unsetenv("ZORVANE_DB"), 0);
+    const auto beside =
+        RunProgram(Program("zorvane-lookup"), args, {.stdin_text = "13800138000\n"});
+    EXPECT_EQ(chosen.status, 1) << args[0];
+    EXPECT_EQ(chosen.out.find("北京"), std::string::npos) << chosen.out;
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_NE(beside.out.find("北京"), std::string::npos) << beside.out;
+  }
+  if (before != nullptr) setenv("ZORVANE_DB", saved.c_str(), 1);
 }
 
 }  // namespace
