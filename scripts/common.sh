@@ -5,7 +5,7 @@ ZORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages by purpose.
 PACKAGES_BUILD="g++ cmake ninja-build pkgconf libsqlite3-dev libssl-dev qt6-base-dev libgl-dev
-  librsvg2-bin fonts-wqy-microhei pybind11-dev python3-dev libboost-dev"
+  librsvg2-bin fonts-wqy-microhei pybind11-dev python3-dev libboost-dev libcli11-dev"
 # scdoc makes the test build render the manual pages, so that a page it
 # refuses fails the tests, not only the packaging.
 PACKAGES_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xdotool xclip

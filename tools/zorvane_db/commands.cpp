@@ -15,6 +15,7 @@
 #include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
+#include "tools/common/command_line.h"
 
 namespace zorvane_db {
 namespace {
@@ -78,43 +79,27 @@ std::string Option(std::string_view name, std::string_view before = {}) {
 }
 
 // Parses the arguments after the command name; "--name value" and
-// "--name=value" are both accepted.
+// "--name=value" are both accepted, each option at most once.
 std::optional<UsageError> Parse(const Command& command, std::span<const std::string_view> args,
                                 Args* parsed) {
-  const auto has = [](const std::vector<std::string_view>& list, std::string_view name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (!arg.starts_with("--") || arg == "--") {
-      parsed->positionals.emplace_back(arg);
-      continue;
-    }
-    std::string_view name = arg.substr(2);
-    std::optional<std::string_view> value;
-    if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    }
-    if (has(command.flags, name)) {
-      if (value) return UsageError{Option(name) + " takes no value"};
-      parsed->flags[std::string(name)] = true;
-    } else if (has(command.values, name)) {
-      if (!value) {
-        if (i + 1 >= args.size()) return UsageError{Option(name) + " needs a value"};
-        value = args[++i];
-      }
-      if (parsed->values.contains(name)) {
-        return UsageError{Option(name) + " given twice"};
-      }
-      parsed->values[std::string(name)] = std::string(*value);
-    } else {
-      return UsageError{Option(name, "unknown option ")};
-    }
+  tools::CommandLine command_line;
+  for (std::string_view name : command.values) command_line.AddValue(name);
+  for (std::string_view name : command.flags) command_line.AddFlag(name);
+  if (std::optional<std::string> error = command_line.Parse(args)) return UsageError{*error};
+  tools::Operands operands = tools::OperandsOf(command_line);
+  if (operands.error) return UsageError{*operands.error};
+  for (std::string_view name : command.values) {
+    const std::vector<std::string> values = command_line.Values(name);
+    if (values.size() > 1) return UsageError{Option(name) + " given twice"};
+    if (!values.empty()) parsed->values[std::string(name)] = values.front();
+  }
+  for (std::string_view name : command.flags) {
+    if (command_line.Count(name) != 0) parsed->flags[std::string(name)] = true;
   }
   for (std::string_view name : command.required) {
     if (!parsed->values.contains(name)) return UsageError{Option(name, "missing ")};
   }
+  parsed->positionals = std::move(operands.operands);
   if (parsed->positionals.size() != command.positionals.size()) {
     std::string expected = "expects the arguments";
     for (std::string_view p : command.positionals) (expected += ' ') += p;

@@ -20,6 +20,7 @@
 #include "libzorvane/database_internals.h"
 #include "libzorvane/records.h"
 #include "platform/ado/provider_file.h"
+#include "tools/common/command_line.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_lines.h"
 #include "tools/zorvane_lookup/batch_relay.h"
@@ -159,84 +160,61 @@ std::string Lower(std::string_view s) {
   return lower;
 }
 
-// Parses the command line into *options; returns an exit status when the
-// run ends here (help or a usage error).
-std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
-  options->database = DefaultDatabase();
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--") {
-      if (i + 1 < argc) return UsageError("the batch mode takes no numbers; use --input");
-      break;
-    }
-    if (!arg.starts_with("--")) {
-      return UsageError("the batch mode takes no numbers (" + std::string(arg) +
-                        "); give them one per line through --input or standard input");
-    }
-    // --name=value or --name value
-    std::string_view name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = std::string(arg.substr(eq + 1));
-    }
-    auto take = [&](std::string* out) -> bool {
-      if (value) {
-        *out = *value;
-        return true;
-      }
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    const bool takes_value =
-        name == "--input" || name == "--encoding" || name == "--format" || name == "--db";
-    if (value && !takes_value) return UsageError(std::string(name) + " takes no value");
+std::optional<Encoding> EncodingNamed(std::string_view name) {
+  const std::string e = Lower(name);
+  if (e == "utf-8" || e == "utf8") return Encoding::kUtf8;
+  if (e == "gbk" || e == "cp936") return Encoding::kGbk;
+  return std::nullopt;
+}
 
-    std::string text;
-    if (takes_value && !take(&text)) return UsageError(std::string(name) + " needs a value");
-    if (name == "--batch") {
-      // the mode itself
-    } else if (name == "--help") {
-      std::fputs(kHelp, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    } else if (name == "--input") {
-      options->inputs.push_back(text);
-    } else if (name == "--encoding") {
-      const std::string e = Lower(text);
-      if (e == "utf-8" || e == "utf8") {
-        options->encoding = Encoding::kUtf8;
-      } else if (e == "gbk" || e == "cp936") {
-        options->encoding = Encoding::kGbk;
-      } else {
-        return UsageError("unknown encoding " + text + " (utf-8 or gbk)");
-      }
-    } else if (name == "--format") {
-      const std::string f = Lower(text);
-      if (f == "tsv") {
-        options->format = zorvane::Format::kTsv;
-      } else if (f == "csv") {
-        options->format = zorvane::Format::kCsv;
-      } else if (f == "jsonl") {
-        options->format = zorvane::Format::kJsonl;
-      } else {
-        return UsageError("unknown format " + text + " (tsv, csv or jsonl)");
-      }
-    } else if (name == "--db") {
-      options->database = text;
-    } else if (name == "--normalize") {
-      options->normalize = true;
-    } else if (name == "--all-numbers") {
-      options->all_numbers = true;
-    } else if (name == "--quiet") {
-      options->quiet = true;
-    } else if (name == "--summary") {
-      options->summary = true;
-    } else {
-      return UsageError("unknown option " + std::string(arg));
-    }
+std::optional<zorvane::Format> FormatNamed(std::string_view name) {
+  const std::string f = Lower(name);
+  if (f == "tsv") return zorvane::Format::kTsv;
+  if (f == "csv") return zorvane::Format::kCsv;
+  if (f == "jsonl") return zorvane::Format::kJsonl;
+  return std::nullopt;
+}
+
+// Parses the command line into *options; returns an exit status when the
+// run ends here (help or a usage error). A repeated option counts as given
+// last, except --input, which adds a file each time.
+std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
+  tools::CommandLine command_line;
+  for (std::string_view name : {"input", "encoding", "format", "db"}) command_line.AddValue(name);
+  for (std::string_view name : {"batch", "help", "normalize", "all-numbers", "quiet", "summary"}) {
+    command_line.AddFlag(name);
   }
+  if (std::optional<std::string> error = command_line.Parse(argc, argv)) return UsageError(*error);
+  if (command_line.Count("help") != 0) {
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // Numbers come one per line; a lone "--" at the end is harmless.
+  const std::vector<std::string>& rest = command_line.rest();
+  if (!rest.empty() && rest != std::vector<std::string>{"--"}) {
+    const std::string& arg = rest.front();
+    if (arg == "--") return UsageError("the batch mode takes no numbers; use --input");
+    if (arg.starts_with("--")) return UsageError("unknown option " + arg);
+    return UsageError("the batch mode takes no numbers (" + arg +
+                      "); give them one per line through --input or standard input");
+  }
+  for (const std::string& text : command_line.Values("encoding")) {
+    const std::optional<Encoding> encoding = EncodingNamed(text);
+    if (!encoding) return UsageError("unknown encoding " + text + " (utf-8 or gbk)");
+    options->encoding = *encoding;
+  }
+  for (const std::string& text : command_line.Values("format")) {
+    const std::optional<zorvane::Format> format = FormatNamed(text);
+    if (!format) return UsageError("unknown format " + text + " (tsv, csv or jsonl)");
+    options->format = *format;
+  }
+  options->inputs = command_line.Values("input");
   if (options->inputs.empty()) options->inputs.emplace_back("-");
+  options->database = command_line.Count("db") != 0 ? command_line.Last("db") : DefaultDatabase();
+  options->normalize = command_line.Count("normalize") != 0;
+  options->all_numbers = command_line.Count("all-numbers") != 0;
+  options->quiet = command_line.Count("quiet") != 0;
+  options->summary = command_line.Count("summary") != 0;
   return std::nullopt;
 }
 

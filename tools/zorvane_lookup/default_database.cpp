@@ -1,6 +1,5 @@
 #include "tools/zorvane_lookup/default_database.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -9,10 +8,11 @@
 #include "zorvane/database.h"
 
 std::string DefaultDatabase() {
-  const char* chosen = std::getenv("ZORVANE_DB");
-  if (chosen != nullptr && chosen[0] != '\0') return chosen;
+  // The library answers $ZORVANE_DB when it is set; otherwise it names the
+  // installed database, which a database beside the program goes before.
+  std::string path = zorvane::DefaultDatabasePath();
+  if (path != ZORVANE_INSTALLED_DATABASE) return path;
   std::string beside = ado::DatabaseFileIn(ProgramDirectory());
   std::error_code error;
-  if (std::filesystem::exists(beside, error)) return beside;
-  return zorvane::DefaultDatabasePath();
+  return std::filesystem::exists(beside, error) ? beside : path;
 }

@@ -3,7 +3,8 @@
 
 #include <string>
 
-// $ZORVANE_DB when set; else Source/Mobile_DB.dat beside the program, where
-// a build and the window's own folder keep it; else the library's default,
-// the database the package installs.
+// The library's default (zorvane::DefaultDatabasePath: $ZORVANE_DB when
+// set, else the installed database); but before the installed database,
+// Source/Mobile_DB.dat beside the program, where a build and the window's
+// own folder keep it.
 std::string DefaultDatabase();

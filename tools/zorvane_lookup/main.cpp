@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lookup/data_components.h"
@@ -23,6 +24,7 @@
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
 #include "platform/gbk.h"
+#include "tools/common/command_line.h"
 #include "tools/zorvane_lookup/batch.h"
 #include "tools/zorvane_lookup/console_view.h"
 #include "tools/zorvane_lookup/default_database.h"
@@ -105,12 +107,14 @@ int RunLookups(const std::string& database, const std::vector<std::string>& numb
   return 界面.显示过提示() ? 1 : 0;
 }
 
-std::optional<ReverseKind> ReverseKindOf(const char* arg) {
-  if (std::strcmp(arg, "--area-code") == 0) return ReverseKind::kAreaCode;
-  if (std::strcmp(arg, "--city") == 0) return ReverseKind::kCity;
-  if (std::strcmp(arg, "--zip") == 0) return ReverseKind::kZip;
-  return std::nullopt;
-}
+// The reverse lookups' options, one of which a run may give.
+struct ReverseOption {
+  std::string_view name;
+  ReverseKind kind;
+};
+constexpr ReverseOption kReverseOptions[] = {{"area-code", ReverseKind::kAreaCode},
+                                             {"city", ReverseKind::kCity},
+                                             {"zip", ReverseKind::kZip}};
 
 // The status, or 1 when what was printed could not be written.
 int Flushed(int status) {
@@ -130,34 +134,28 @@ int main(int argc, char** argv) {
     ado::Uninitialize();
     return status;
   }
-  std::string database = DefaultDatabase();
-  std::vector<std::string> numbers;
-  bool all_numbers = false;
-  bool normalize = false;
+  tools::CommandLine command_line;
+  for (std::string_view name : {"db", "area-code", "city", "zip"}) command_line.AddValue(name);
+  for (std::string_view name : {"help", "all-numbers", "normalize"}) command_line.AddFlag(name);
+  if (std::optional<std::string> error = command_line.Parse(argc, argv)) {
+    return UsageError(error->c_str());
+  }
+  if (command_line.Count("help") != 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  tools::Operands operands = tools::OperandsOf(command_line);
+  if (operands.error) return UsageError(operands.error->c_str());
+  std::vector<std::string> numbers = std::move(operands.operands);
+  const std::string database =
+      command_line.Count("db") != 0 ? command_line.Last("db") : DefaultDatabase();
+  const bool all_numbers = command_line.Count("all-numbers") != 0;
+  const bool normalize = command_line.Count("normalize") != 0;
   std::optional<std::pair<ReverseKind, std::string>> reverse;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (!options_done && std::strcmp(arg, "--") == 0) {
-      options_done = true;
-    } else if (!options_done && std::strcmp(arg, "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (!options_done && std::strcmp(arg, "--db") == 0) {
-      if (++i == argc) return UsageError("--db needs a file");
-      database = argv[i];
-    } else if (!options_done && std::strcmp(arg, "--all-numbers") == 0) {
-      all_numbers = true;
-    } else if (!options_done && std::strcmp(arg, "--normalize") == 0) {
-      normalize = true;
-    } else if (!options_done && ReverseKindOf(arg)) {
+  for (const ReverseOption& option : kReverseOptions) {
+    for (const std::string& value : command_line.Values(option.name)) {
       if (reverse) return UsageError("give one of --area-code, --city and --zip, once");
-      if (++i == argc) return UsageError((std::string(arg) + " needs a value").c_str());
-      reverse.emplace(*ReverseKindOf(arg), argv[i]);
-    } else if (!options_done && std::strncmp(arg, "--", 2) == 0) {
-      return UsageError((std::string("unknown option ") + arg).c_str());
-    } else {
-      numbers.emplace_back(arg);
+      reverse.emplace(option.kind, value);
     }
   }
   if (normalize && !all_numbers) return UsageError("--normalize goes with --all-numbers");

@@ -1,11 +1,12 @@
 #include "tools/zorvane_serve/options.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "tools/common/command_line.h"
 
 namespace serve {
 
@@ -175,58 +176,64 @@ bool ParseSeconds(const std::string& text, std::chrono::milliseconds* out) {
   return true;
 }
 
+// The options that take a value, each checked as it is read into *options;
+// a repeated one counts as given last, and every value given must be good.
+struct ValueOption {
+  std::string_view name;
+  bool (*read)(const std::string& value, Options* options);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"listen", [](const std::string& v, Options* o) { return ParseListen(v, o); }},
+    {"db",
+     [](const std::string& v, Options* o) {
+       o->database = v;
+       return !v.empty();
+     }},
+    {"threads",
+     [](const std::string& v, Options* o) {
+       return ParseWhole(v, &o->threads) && o->threads >= 1 && o->threads <= 256;
+     }},
+    {"max-body", [](const std::string& v, Options* o) { return ParseBytes(v, &o->max_body); }},
+    {"access-log",
+     [](const std::string& v, Options* o) {
+       o->access_log = v;
+       return !v.empty();
+     }},
+    {"read-timeout",
+     [](const std::string& v, Options* o) { return ParseSeconds(v, &o->read_timeout); }},
+    {"idle-timeout",
+     [](const std::string& v, Options* o) { return ParseSeconds(v, &o->idle_timeout); }},
+    {"max-connections",
+     [](const std::string& v, Options* o) {
+       return ParseWhole(v, &o->max_connections) && o->max_connections >= 1;
+     }},
+    {"stop-timeout",
+     [](const std::string& v, Options* o) { return ParseSeconds(v, &o->stop_timeout); }},
+};
+
 }  // namespace
 
 std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    std::string_view name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t eq = arg.find('=');
-        arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = std::string(arg.substr(eq + 1));
+  tools::CommandLine command_line;
+  command_line.AddFlag("help");
+  for (const ValueOption& option : kValueOptions) command_line.AddValue(option.name);
+  if (std::optional<std::string> error = command_line.Parse(argc, argv)) return UsageError(*error);
+  if (command_line.Count("help") != 0) {
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (!command_line.rest().empty()) {
+    const std::string& arg = command_line.rest().front();
+    return UsageError(arg.starts_with("-") ? "unknown option " + arg
+                                           : "no arguments besides options: " + arg);
+  }
+  for (const ValueOption& option : kValueOptions) {
+    for (const std::string& value : command_line.Values(option.name)) {
+      if (!option.read(value, options)) {
+        return UsageError("bad value for --" + std::string(option.name) + ": " + value);
+      }
     }
-    if (name == "--help") {
-      if (value) return UsageError("--help takes no value");
-      std::fputs(kHelp, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    static constexpr std::string_view kValued[] = {
-        "--listen",       "--db",           "--threads",         "--max-body",    "--access-log",
-        "--read-timeout", "--idle-timeout", "--max-connections", "--stop-timeout"};
-    if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
-      return UsageError(arg.starts_with("-") ? "unknown option " + std::string(arg)
-                                             : "no arguments besides options: " + std::string(arg));
-    }
-    if (!value) {
-      if (i + 1 >= argc) return UsageError(std::string(name) + " needs a value");
-      value = argv[++i];
-    }
-    const std::string& v = *value;
-    bool good = true;
-    if (name == "--listen") {
-      good = ParseListen(v, options);
-    } else if (name == "--db") {
-      good = !v.empty();
-      options->database = v;
-    } else if (name == "--threads") {
-      good = ParseWhole(v, &options->threads) && options->threads >= 1 && options->threads <= 256;
-    } else if (name == "--max-body") {
-      good = ParseBytes(v, &options->max_body);
-    } else if (name == "--access-log") {
-      good = !v.empty();
-      options->access_log = v;
-    } else if (name == "--read-timeout") {
-      good = ParseSeconds(v, &options->read_timeout);
-    } else if (name == "--idle-timeout") {
-      good = ParseSeconds(v, &options->idle_timeout);
-    } else if (name == "--stop-timeout") {
-      good = ParseSeconds(v, &options->stop_timeout);
-    } else if (name == "--max-connections") {
-      good = ParseWhole(v, &options->max_connections) && options->max_connections >= 1;
-    }
-    if (!good) return UsageError("bad value for " + std::string(name) + ": " + v);
   }
   return std::nullopt;
 }
