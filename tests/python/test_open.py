@@ -6,6 +6,7 @@ import pathlib
 import random
 import shutil
 import tempfile
+import threading
 import unittest
 
 import support
@@ -136,6 +137,26 @@ class Close(unittest.TestCase):
         # What names the file stays.
         self.assertEqual(db.path, str(support.DATABASE))
         self.assertIn("closed", repr(db))
+
+    def test_close_while_another_thread_looks_up(self):
+        # lookup_many runs without the GIL: the database it reads stays
+        # until it returns, or it finds the database closed before it starts.
+        db = zorvane.Database(support.DATABASE)
+        numbers = [str(13800000000 + i) for i in range(200000)]
+        outcome = []
+
+        def look_up():
+            try:
+                outcome.append(len(db.lookup_many(numbers)["status"]))
+            except zorvane.Error:
+                outcome.append("closed")
+
+        thread = threading.Thread(target=look_up)
+        thread.start()
+        db.close()
+        thread.join(timeout=support.RUN_TIMEOUT)
+        self.assertFalse(thread.is_alive())
+        self.assertIn(outcome, ([len(numbers)], ["closed"]))
 
     def test_with_closes_it_even_on_an_exception(self):
         with zorvane.Database(support.DATABASE) as db:
