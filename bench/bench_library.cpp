@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "zorvane.h"
 #include "zorvane/database.h"
+#include "zorvane/zorvane.h"
 
 namespace {
 
@@ -23,10 +23,8 @@ struct Fixture {
   // lookup meets the block table where the previous one did not.
   std::vector<std::string> numbers;
 
-  Fixture()
-      : db(zorvane::Database::Open(kDatabase, nullptr)),
-        c_db(zorvane_open(kDatabase.c_str(), nullptr)) {
-    if (!db || c_db == nullptr) return;
+  Fixture() : db(zorvane::Database::Open(kDatabase)) {
+    if (!db || zorvane_open(kDatabase.c_str(), &c_db, nullptr) != ZORVANE_OK) return;
     std::mt19937 random(20250201);
     while (numbers.size() < (1u << 20)) {
       std::string number = std::to_string(13000000000ULL + random() % 7000000000ULL);

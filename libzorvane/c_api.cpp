@@ -1,8 +1,10 @@
 // The C API over the C++ one: an opaque handle, errors as text allocated
 // with malloc, and no exception ever crossing into the caller.
-#include "zorvane.h"
+#include "zorvane/zorvane.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -19,6 +21,21 @@ struct zorvane_db {
 
 namespace {
 
+// The statuses of both APIs are cast into each other.
+using zorvane::OpenErrorCode;
+using zorvane::Status;
+static_assert(ZORVANE_OK == static_cast<int>(Status::kOk));
+static_assert(ZORVANE_NOT_FOUND == static_cast<int>(Status::kNotFound));
+static_assert(ZORVANE_BAD_LENGTH == static_cast<int>(Status::kBadLength));
+static_assert(ZORVANE_BAD_PREFIX == static_cast<int>(Status::kBadPrefix));
+static_assert(ZORVANE_LANDLINE == static_cast<int>(Status::kLandline));
+static_assert(ZORVANE_SERVICE == static_cast<int>(Status::kService));
+static_assert(ZORVANE_OUT_OF_MEMORY == static_cast<int>(OpenErrorCode::kOutOfMemory));
+static_assert(ZORVANE_NO_SUCH_FILE == static_cast<int>(OpenErrorCode::kNoSuchFile));
+static_assert(ZORVANE_CANNOT_READ == static_cast<int>(OpenErrorCode::kCannotRead));
+static_assert(ZORVANE_NOT_A_DATABASE == static_cast<int>(OpenErrorCode::kNotADatabase));
+static_assert(ZORVANE_WRONG_PASSWORD == static_cast<int>(OpenErrorCode::kWrongPassword));
+
 constexpr unsigned kKnownFlags = ZORVANE_NORMALIZE | ZORVANE_ALL_NUMBERS;
 
 // A copy the caller frees with zorvane_free (free); null when there is no
@@ -33,8 +50,9 @@ void Fail(char** error, const std::string& message) {
   if (error != nullptr) *error = CopyOfText(message);
 }
 
-void Invalid(zorvane_record* record) {
-  record->status = ZORVANE_INVALID_ARGUMENT;
+// A record that holds no answer, only why.
+void Failed(zorvane_status status, zorvane_record* record) {
+  record->status = status;
   record->block[0] = '\0';
   record->service = 0;
   record->carrier = record->area = record->province = record->city = record->zip =
@@ -85,11 +103,11 @@ size_t PutCities(const std::vector<zorvane::City>& found, zorvane_city* cities, 
 template <typename Find>
 size_t FindCities(const zorvane_db* db, const char* text, zorvane_city* cities, size_t capacity,
                   Find find) {
-  if (db == nullptr || text == nullptr) return 0;
+  if (db == nullptr || text == nullptr) return ZORVANE_CITIES_FAILED;
   try {
     return PutCities(find(*db->database, std::string_view(text)), cities, capacity);
-  } catch (const std::exception&) {
-    return 0;  // out of memory
+  } catch (const std::bad_alloc&) {
+    return ZORVANE_CITIES_FAILED;
   }
 }
 
@@ -97,38 +115,38 @@ size_t FindCities(const zorvane_db* db, const char* text, zorvane_city* cities, 
 
 extern "C" {
 
-zorvane_db* zorvane_open(const char* path, char** error) {
+zorvane_status zorvane_open(const char* path, zorvane_db** db, char** error) {
   if (error != nullptr) *error = nullptr;
-  try {
-    std::string reason;
-    std::unique_ptr<zorvane::Database> database =
-        zorvane::Database::Open(path != nullptr ? path : "", &reason);
-    if (!database) {
-      Fail(error, reason);
-      return nullptr;
-    }
-    return new zorvane_db{std::move(database)};
-  } catch (const std::bad_alloc&) {
-    Fail(error, "out of memory");
-  } catch (const std::exception& e) {
-    Fail(error, e.what());
+  if (db == nullptr) {
+    Fail(error, "zorvane_open: db is NULL");
+    return ZORVANE_INVALID_ARGUMENT;
   }
-  return nullptr;
+  *db = nullptr;
+  zorvane::OpenError why;
+  std::unique_ptr<zorvane::Database> database =
+      zorvane::Database::Open(path != nullptr ? path : "", &why);
+  if (database) {
+    *db = new (std::nothrow) zorvane_db{std::move(database)};
+    if (*db != nullptr) return ZORVANE_OK;
+    why = {OpenErrorCode::kOutOfMemory, "out of memory"};
+  }
+  Fail(error, why.message);
+  return static_cast<zorvane_status>(why.code);
 }
 
 zorvane_status zorvane_lookup(const zorvane_db* db, const char* text, size_t length, unsigned flags,
                               zorvane_record* record) {
   if (record == nullptr) return ZORVANE_INVALID_ARGUMENT;
   if (db == nullptr || (text == nullptr && length != 0) || (flags & ~kKnownFlags) != 0) {
-    Invalid(record);
+    Failed(ZORVANE_INVALID_ARGUMENT, record);
     return ZORVANE_INVALID_ARGUMENT;
   }
   try {
     LookUp(db, {text != nullptr ? text : "", length}, OptionsOf(flags), record);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     // Only memory can run out on the way (a long text that is not plain
-    // digits); the record says the argument could not be looked up.
-    Invalid(record);
+    // digits).
+    Failed(ZORVANE_OUT_OF_MEMORY, record);
   }
   return record->status;
 }
@@ -143,15 +161,18 @@ int zorvane_lookup_many(const zorvane_db* db, const char* const* texts, const si
     if (texts[i] == nullptr) return -1;
   }
   const zorvane::LookupOptions options = OptionsOf(flags);
+  int failed = 0;
   for (size_t i = 0; i < count; ++i) {
     const std::string_view text(texts[i], lengths != nullptr ? lengths[i] : std::strlen(texts[i]));
     try {
       LookUp(db, text, options, &records[i]);
-    } catch (const std::exception&) {
-      Invalid(&records[i]);
+    } catch (const std::bad_alloc&) {
+      Failed(ZORVANE_OUT_OF_MEMORY, &records[i]);
+      // The count stays an int; past INT_MAX failures it says only "many".
+      if (failed < INT_MAX) ++failed;
     }
   }
-  return 0;
+  return failed;
 }
 
 const char* zorvane_data_version(const zorvane_db* db) {
@@ -160,6 +181,40 @@ const char* zorvane_data_version(const zorvane_db* db) {
 
 size_t zorvane_row_count(const zorvane_db* db) {
   return db != nullptr ? db->database->row_count() : 0;
+}
+
+const char* zorvane_path(const zorvane_db* db) {
+  return db != nullptr ? db->database->path().c_str() : "";
+}
+
+const char* zorvane_notice(const zorvane_db* db) {
+  return db != nullptr ? db->database->notice().c_str() : "";
+}
+
+const char* zorvane_area_codes_notice(const zorvane_db* db) {
+  return db != nullptr ? db->database->area_codes_notice().c_str() : "";
+}
+
+size_t zorvane_blocks_of(const zorvane_db* db, const zorvane_city* city,
+                         zorvane_carrier_blocks* blocks, size_t capacity) {
+  if (db == nullptr || city == nullptr || city->area_code == nullptr || city->province == nullptr ||
+      city->city == nullptr) {
+    return ZORVANE_CITIES_FAILED;
+  }
+  try {
+    // The zip does not take part in which places are the city's.
+    const std::vector<zorvane::CarrierBlocks> found = db->database->BlocksOf(
+        {city->area_code, city->province, city->city, city->zip != nullptr ? city->zip : ""});
+    if (blocks != nullptr) {
+      for (size_t i = 0; i < std::min(capacity, found.size()); ++i) {
+        // Carriers are texts of the place table, each ended by a NUL byte.
+        blocks[i] = {found[i].carrier.data(), found[i].blocks};
+      }
+    }
+    return found.size();
+  } catch (const std::bad_alloc&) {
+    return ZORVANE_CITIES_FAILED;
+  }
 }
 
 const char* zorvane_service_class(const zorvane_record* record) {
@@ -194,14 +249,20 @@ size_t zorvane_cities_of_zip(const zorvane_db* db, const char* zip, zorvane_city
 }
 
 const char* zorvane_status_name(zorvane_status status) {
+  // The names are literals, so their views end in a NUL byte.
   if (status >= ZORVANE_OK && status <= ZORVANE_SERVICE) {
-    // The names are literals, so their views end in a NUL byte.
-    return zorvane::StatusName(static_cast<zorvane::Status>(status)).data();
+    return zorvane::StatusName(static_cast<Status>(status)).data();
   }
-  return status == ZORVANE_INVALID_ARGUMENT ? "invalid_argument" : "";
+  if (status == ZORVANE_INVALID_ARGUMENT) return "invalid_argument";
+  if (status >= ZORVANE_WRONG_PASSWORD && status <= ZORVANE_OUT_OF_MEMORY) {
+    return zorvane::OpenErrorName(static_cast<OpenErrorCode>(status)).data();
+  }
+  return zorvane::StatusName(static_cast<Status>(UINT8_MAX)).data();  // "unknown"
 }
 
-const char* zorvane_version(void) { return ZORVANE_VERSION; }
+const char* zorvane_version(void) { return zorvane::Version().data(); }
+
+int zorvane_version_number(void) { return zorvane::VersionNumber(); }
 
 void zorvane_close(zorvane_db* db) { delete db; }
 

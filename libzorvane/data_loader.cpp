@@ -32,14 +32,42 @@ constexpr char16_t kAreaCodesQuery[] = u"select value from zorvane_meta where ke
 constexpr std::array<std::u16string_view, kFieldCount> kColumns = {u"area", u"t",   u"province",
                                                                    u"city", u"zip", u"code"};
 
-std::string Describe(const ado::Status& status) { return base::Utf16ToUtf8(status.description()); }
+// The layer's own reason in English (its descriptions are the window's
+// Chinese), or what failed when it has none.
+std::string Reason(const ado::Status& status, std::string_view otherwise) {
+  return status.reason().empty() ? std::string(otherwise) : status.reason();
+}
+
+// Why a file could not be opened, as a code and the words after its name.
+OpenError OpenFailure(const ado::Status& status) {
+  switch (status.cause()) {
+    case ado::Cause::kNoSuchFile:
+      return {OpenErrorCode::kNoSuchFile, "no such file"};
+    case ado::Cause::kCannotRead:
+      return {OpenErrorCode::kCannotRead,
+              "cannot read it (" + Reason(status, "a read error") + ")"};
+    case ado::Cause::kNotADatabase:
+      return {OpenErrorCode::kNotADatabase,
+              "not a Zorvane database, or a damaged one" +
+                  (status.reason().empty() ? "" : " (" + status.reason() + ")")};
+    case ado::Cause::kWrongPassword:
+      return {OpenErrorCode::kWrongPassword, "wrong password"};
+    case ado::Cause::kOutOfMemory:
+      return {OpenErrorCode::kOutOfMemory, "out of memory"};
+    case ado::Cause::kOther:
+      break;
+  }
+  // The connection refused its own text, or a relative path without a
+  // current folder.
+  return {OpenErrorCode::kCannotRead, "cannot open it (" + Reason(status, "refused") + ")"};
+}
 
 // Reads the image's bytes; on failure says why in *reason.
 bool ReadImage(ado::Connection* connection, std::vector<std::uint8_t>* bytes, std::string* reason) {
   ado::Recordset rs;
   if (ado::Status s = rs.Open(kImageQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText);
       !s) {
-    *reason = "cannot read the lookup image (" + Describe(s) + ")";
+    *reason = "cannot read the lookup image (" + Reason(s, "the query fails") + ")";
     return false;
   }
   if (rs.Eof()) {
@@ -146,7 +174,7 @@ bool ReadTable(ado::Connection* connection, std::string_view data_version,
   (void)rs.SetCursorLocation(ado::kUseServer);
   ado::Status s = rs.Open(kTableQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText);
   if (!s) {
-    *error = "cannot read the Mobile table: " + Describe(s);
+    *error = "cannot read the Mobile table (" + Reason(s, "the query fails") + ")";
     return false;
   }
 
@@ -199,7 +227,7 @@ bool ReadTable(ado::Connection* connection, std::string_view data_version,
     blocks.push_back({*block, it->second});
   }
   if (!s) {
-    *error = "cannot read the Mobile table: " + Describe(s);
+    *error = "cannot read the Mobile table (" + Reason(s, "a row fails") + ")";
     return false;
   }
   if (blocks.empty()) {
@@ -221,32 +249,39 @@ bool ReadTable(ado::Connection* connection, std::string_view data_version,
 // an empty result, would answer what the window cannot.
 bool AnswersTheWindowsStatement(数据库连接& 连接, std::string* error) {
   struct NotedError final : 错误提示 {
-    std::string description;
-    void 显示错误框(std::string_view text) override { description = text; }
+    void 显示错误框(std::string_view /*text*/) override {}
   } noted;
   记录集 statement(noted);
   statement.绑定连接(连接);
-  if (statement.打开记录集(查询文本表().语句头 + 加引号("1380013"), ado::kCmdText)) return true;
-  *error = "cannot answer the window's statement: " + platform::GbkToUtf8(noted.description);
+  const std::string text = 查询文本表().语句头 + 加引号("1380013");
+  if (statement.打开记录集(text, ado::kCmdText)) return true;
+  // The box's text is the window's Chinese; the same statement once more
+  // through the layer gives SQLite's own words.
+  ado::Recordset again;
+  const ado::Status s = again.Open(platform::GbkToUnicode(text), 连接.连接对象(), kStaticCursor,
+                                   kReadOnlyLock, ado::kCmdText);
+  *error = "cannot answer the window's statement";
+  if (!s.reason().empty()) *error += " (" + s.reason() + ")";
   return false;
 }
 
 }  // namespace
 
-bool LoadData(std::string_view path, LoadedData* data, std::string* error) {
+bool LoadData(std::string_view path, LoadedData* data, OpenError* error) {
   // Opened as the window opens its file, with the path passed through as
   // bytes, so that any file the system can name can be read.
   auto connection = std::make_unique<ado::Connection>();
   const ado::Status opened = connection->Open(ado::FileConnectionText(path, ado::kDatabasePassword),
                                               u"", u"", kConnectUnspecified);
+  const std::string shown = base::SanitizeUtf8(path);
   if (!opened) {
-    *error = "cannot open the database " + base::SanitizeUtf8(path) + ": " + Describe(opened);
+    *error = OpenFailure(opened);
+    error->message = "cannot open the database " + shown + ": " + error->message;
     return false;
   }
-  const std::string shown = base::SanitizeUtf8(path);
   数据库连接 连接(std::move(connection));
   if (std::string reason; !AnswersTheWindowsStatement(连接, &reason)) {
-    *error = "the database " + shown + " " + reason;
+    *error = {OpenErrorCode::kNotADatabase, "the database " + shown + " " + reason};
     return false;
   }
   data->area_codes = AreaCodes(连接.连接对象());
@@ -263,7 +298,8 @@ bool LoadData(std::string_view path, LoadedData* data, std::string* error) {
       (data->image.empty() || LookupImage::Open(data->image, &image, &table_error))) {
     return true;
   }
-  *error = "the database " + shown + ": " + reason + ", and " + table_error;
+  *error = {OpenErrorCode::kNotADatabase,
+            "the database " + shown + ": " + reason + ", and " + table_error};
   return false;
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorvane/database.h"
+
 namespace zorvane {
 
 // What a database file answers with, read once.
@@ -26,7 +28,7 @@ struct LoadedData {
 // Opens the file at `path` (any bytes) with the program's password, runs the
 // window's statement once, then reads the image or the table, and the
 // area-code table (as it is: the caller checks it). On failure
-// returns false with a one-line reason that names the file.
-bool LoadData(std::string_view path, LoadedData* data, std::string* error);
+// returns false with why, in one line in English that names the file.
+bool LoadData(std::string_view path, LoadedData* data, OpenError* error);
 
 }  // namespace zorvane

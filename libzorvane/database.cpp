@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "libzorvane/area_code_index.h"
@@ -109,7 +110,23 @@ std::string_view StatusName(Status status) {
     case Status::kService:
       return "service";
   }
-  return "?";
+  return "unknown";
+}
+
+std::string_view OpenErrorName(OpenErrorCode code) {
+  switch (code) {
+    case OpenErrorCode::kOutOfMemory:
+      return "out_of_memory";
+    case OpenErrorCode::kNoSuchFile:
+      return "no_such_file";
+    case OpenErrorCode::kCannotRead:
+      return "cannot_read";
+    case OpenErrorCode::kNotADatabase:
+      return "not_a_database";
+    case OpenErrorCode::kWrongPassword:
+      return "wrong_password";
+  }
+  return "unknown";
 }
 
 std::string DefaultDatabasePath() {
@@ -119,24 +136,46 @@ std::string DefaultDatabasePath() {
 }
 
 std::string_view Version() { return ZORVANE_VERSION; }
+int VersionNumber() { return ZORVANE_VERSION_NUMBER; }
 
 Database::Database(std::unique_ptr<Data> data) : data_(std::move(data)) {}
 Database::~Database() = default;
 
 std::unique_ptr<Database> Database::Open(std::string_view path, std::string* error) {
+  OpenError why;
+  std::unique_ptr<Database> db = Open(path, &why);
+  if (!db && error != nullptr) *error = std::move(why.message);
+  return db;
+}
+
+std::unique_ptr<Database> Database::Open(std::string_view path, OpenError* error) {
+  OpenError why;
+  std::unique_ptr<Database> db;
+  try {
+    db = OpenData(path, &why);
+  } catch (const std::bad_alloc&) {
+    // Short enough to need no memory of its own.
+    why = {OpenErrorCode::kOutOfMemory, "out of memory"};
+  }
+  if (!db && error != nullptr) {
+    // Moving the message takes no memory, which may have run out.
+    error->code = why.code;
+    error->message = std::move(why.message);
+  }
+  return db;
+}
+
+std::unique_ptr<Database> Database::OpenData(std::string_view path, OpenError* error) {
   auto data = std::make_unique<Data>();
   data->path = path.empty() ? DefaultDatabasePath() : std::string(path);
   LoadedData loaded;
-  std::string reason;
-  if (!LoadData(data->path, &loaded, &reason)) {
-    if (error != nullptr) *error = std::move(reason);
-    return nullptr;
-  }
+  if (!LoadData(data->path, &loaded, error)) return nullptr;
   data->bytes = std::move(loaded.image);
   data->notice = std::move(loaded.notice);
   // LoadData has checked the image; an empty one answers no block.
-  if (!data->bytes.empty() && !LookupImage::Open(data->bytes, &data->image, &reason)) {
-    if (error != nullptr) *error = std::move(reason);
+  if (std::string reason;
+      !data->bytes.empty() && !LookupImage::Open(data->bytes, &data->image, &reason)) {
+    *error = {OpenErrorCode::kNotADatabase, std::move(reason)};
     return nullptr;
   }
   // A file answered from its table may have been edited since its area

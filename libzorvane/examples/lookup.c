@@ -4,14 +4,21 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <zorvane.h>
+#include <zorvane/zorvane.h>
 
 int main(int argc, char **argv) {
+  zorvane_db *db;
   char *error = NULL;
-  zorvane_db *db = zorvane_open(NULL, &error);
-  if (db == NULL) {
-    fprintf(stderr, "lookup: %s\n", error);
+  zorvane_status opened = zorvane_open(NULL, &db, &error);
+  if (opened != ZORVANE_OK) {
+    fprintf(stderr, "lookup: %s (%s)\n", error ? error : "out of memory",
+            zorvane_status_name(opened));
     zorvane_free(error);
+    return opened == ZORVANE_NO_SUCH_FILE ? 2 : 1;
+  }
+  if (zorvane_version_number() < ZORVANE_VERSION_NUMBER) {
+    fprintf(stderr, "lookup: built for libzorvane %s, but it is %s\n", ZORVANE_VERSION,
+            zorvane_version());
     return 1;
   }
   for (int i = 1; i < argc; ++i) {

@@ -36,14 +36,18 @@ Status AdmissionFailure(const Admission& admission, const DatabaseFile& file) {
     case Admission::kAdmitted:
       return Status::Ok();
     case Admission::kWrongPassword:
-      return Status::Fail(kBadPassword);
+      return Status::Fail(kBadPassword, Cause::kWrongPassword);
     case Admission::kUnreadable:
-      return Status::Fail(Concat(
-          {u"读取文件“", file.shown, u"”时出错（", base::Utf8ToUtf16(admission.reason), u"）。"}));
+      return Status::Fail(
+          Concat({u"读取文件“", file.shown, u"”时出错（", base::Utf8ToUtf16(admission.reason),
+                  u"）。"}),
+          admission.reason == "out of memory" ? Cause::kOutOfMemory : Cause::kCannotRead,
+          admission.reason);
     case Admission::kNotOurs:
       break;
   }
-  return Status::Fail(Concat({u"无法识别的数据库格式“", file.shown, u"”。"}));
+  return Status::Fail(Concat({u"无法识别的数据库格式“", file.shown, u"”。"}), Cause::kNotADatabase,
+                      admission.reason);
 }
 
 }  // namespace
@@ -107,7 +111,9 @@ Status Connection::Open(std::u16string_view connection_string, std::u16string_vi
   }
   if (rc != SQLITE_OK) {
     return Status::Fail(
-        Concat({u"无法打开文件“", file.shown, u"”（", raw ? SqliteMessage(raw) : u"", u"）。"}));
+        Concat({u"无法打开文件“", file.shown, u"”（", raw ? SqliteMessage(raw) : u"", u"）。"}),
+        rc == SQLITE_NOMEM ? Cause::kOutOfMemory : Cause::kNotADatabase,
+        raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
   }
 
   // The file is delivered data: its schema may not call functions with side

@@ -21,6 +21,10 @@ namespace {
 
 std::u16string SystemMessage(int error) { return base::Utf8ToUtf16(std::strerror(error)); }
 
+Status NoSuchFile(const DatabaseFile& file) {
+  return Status::Fail(Concat({u"找不到文件“", file.shown, u"”。"}), Cause::kNoSuchFile);
+}
+
 }  // namespace
 
 bool ResolveDataSource(std::u16string_view data_source, DatabaseFile* file) {
@@ -60,21 +64,20 @@ std::unique_ptr<FileCopy> FileCopy::Allocate(std::size_t capacity) {
 
 Status ReadWholeFile(const DatabaseFile& file, std::unique_ptr<FileCopy>* copy) {
   if (file.path.find('\0') != std::string::npos) {
-    return Status::Fail(Concat({u"找不到文件“", file.shown, u"”。"}));
+    return NoSuchFile(file);
   }
   // O_NONBLOCK: a FIFO in the file's place must not hold the open; it is
   // refused below as no regular file.
   const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-      return Status::Fail(Concat({u"找不到文件“", file.shown, u"”。"}));
-    }
+    if (error == ENOENT || error == ENOTDIR) return NoSuchFile(file);
     if (error == EACCES || error == EPERM) {
-      return Status::Fail(Concat({u"无法打开文件“", file.shown, u"”：没有读取它的权限。"}));
+      return Status::Fail(Concat({u"无法打开文件“", file.shown, u"”：没有读取它的权限。"}),
+                          Cause::kCannotRead, std::strerror(error));
     }
-    return Status::Fail(
-        Concat({u"无法打开文件“", file.shown, u"”：", SystemMessage(error), u"。"}));
+    return Status::Fail(Concat({u"无法打开文件“", file.shown, u"”：", SystemMessage(error), u"。"}),
+                        Cause::kCannotRead, std::strerror(error));
   }
   struct FdCloser {
     int fd;
@@ -83,12 +86,15 @@ Status ReadWholeFile(const DatabaseFile& file, std::unique_ptr<FileCopy>* copy) 
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
-    return Status::Fail(Concat({u"无法识别的数据库格式“", file.shown, u"”。"}));
+    return Status::Fail(
+        Concat({u"无法识别的数据库格式“", file.shown, u"”。"}), Cause::kNotADatabase,
+        S_ISDIR(info.st_mode) ? "a folder" : "not a regular file of a database's size");
   }
   const auto size = static_cast<std::size_t>(info.st_size);
   *copy = FileCopy::Allocate(size);
   if (!*copy) {
-    return Status::Fail(Concat({u"读取文件“", file.shown, u"”时出错（out of memory）。"}));
+    return Status::Fail(Concat({u"读取文件“", file.shown, u"”时出错（out of memory）。"}),
+                        Cause::kOutOfMemory);
   }
   // A file that shrinks meanwhile is read as far as it goes.
   FileCopy& bytes = **copy;
@@ -96,8 +102,10 @@ Status ReadWholeFile(const DatabaseFile& file, std::unique_ptr<FileCopy>* copy) 
     const ssize_t n = ::read(fd, bytes.data() + bytes.size, size - bytes.size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int error = errno;
       return Status::Fail(
-          Concat({u"读取文件“", file.shown, u"”时出错（", SystemMessage(errno), u"）。"}));
+          Concat({u"读取文件“", file.shown, u"”时出错（", SystemMessage(error), u"）。"}),
+          Cause::kCannotRead, std::strerror(error));
     }
     if (n == 0) break;
     bytes.size += static_cast<std::size_t>(n);

@@ -21,8 +21,12 @@ void WatchReads(sqlite3* db) { sqlite3_progress_handler(db, kOpsPerTick, OnProgr
 void NewReadBudget() { ticks_left = kTicksPerRead; }
 
 Status StepFailed(sqlite3* db) {
-  if (sqlite3_errcode(db) == SQLITE_INTERRUPT) return Status::Fail(kOverBudget);
-  return Status::Fail(Concat({u"读取记录时出错（", SqliteMessage(db), u"）。"}));
+  if (sqlite3_errcode(db) == SQLITE_INTERRUPT) {
+    return Status::Fail(kOverBudget, Cause::kOther, "the statement took more work than allowed");
+  }
+  return Status::Fail(Concat({u"读取记录时出错（", SqliteMessage(db), u"）。"}),
+                      sqlite3_errcode(db) == SQLITE_NOMEM ? Cause::kOutOfMemory : Cause::kOther,
+                      sqlite3_errmsg(db));
 }
 
 }  // namespace ado

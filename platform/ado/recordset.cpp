@@ -73,7 +73,7 @@ struct Recordset::Result {
         ++rows;
         if (held_bytes > kMaxClientBytes) {
           at_end = true;
-          return Status::Fail(kResultTooLarge);
+          return Status::Fail(kResultTooLarge, Cause::kOther, "the result is too large");
         }
       }
       return Status::Ok();
@@ -159,7 +159,9 @@ Status Recordset::Open(std::u16string_view source, Connection* active_connection
                                       static_cast<int>(sql.size() * sizeof(char16_t)), &raw, &tail);
   result->statement.reset(raw);
   if (rc != SQLITE_OK) {
-    return Status::Fail(Concat({u"数据库引擎无法执行该语句（", SqliteMessage(db), u"）。"}));
+    return Status::Fail(Concat({u"数据库引擎无法执行该语句（", SqliteMessage(db), u"）。"}),
+                        rc == SQLITE_NOMEM ? Cause::kOutOfMemory : Cause::kOther,
+                        sqlite3_errmsg(db));
   }
   if (!result->statement) return Status::Fail(kNoCommandText);  // only blanks or comments
 

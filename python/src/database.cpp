@@ -16,18 +16,23 @@ namespace zorvane_python {
 namespace {
 
 std::unique_ptr<zorvane::Database> Open(const std::string& path) {
-  std::string error;
+  zorvane::OpenError error;
   std::unique_ptr<zorvane::Database> db = zorvane::Database::Open(path, &error);
-  if (!db) throw OpenError(error);
+  if (!db) throw OpenError(error.code, error.message);
   return db;
 }
 
 }  // namespace
 
-Database::Database(const std::string& path) : db_(Open(path)) {}
+Database::Database(const std::string& path) : db_(Open(path)), path_(db_->path()) {}
+
+std::shared_ptr<const zorvane::Database> Database::Held() const {
+  if (db_ == nullptr) throw ClosedError("the database " + path_ + " is closed");
+  return db_;
+}
 
 py::object Database::Lookup(py::handle text, bool normalize, bool all_numbers) {
-  const zorvane::Record r = db_->Lookup(TextArgument("lookup", text),
+  const zorvane::Record r = db().Lookup(TextArgument("lookup", text),
                                         {.normalize = normalize, .all_numbers = all_numbers});
   PyObject* block = PyUnicode_DecodeUTF8(r.block_text.data(), r.block_size, "replace");
   if (block == nullptr) throw py::error_already_set();
@@ -50,29 +55,31 @@ py::object Database::Lookup(py::handle text, bool normalize, bool all_numbers) {
 }
 
 py::dict Database::LookupMany(py::handle texts, bool normalize, bool all_numbers) {
-  return LookupColumns(*db_, cache_, CollectTexts(texts),
+  const std::shared_ptr<const zorvane::Database> db = Held();
+  return LookupColumns(*db, cache_, CollectTexts(texts),
                        {.normalize = normalize, .all_numbers = all_numbers});
 }
 
 py::list Database::CitiesOfAreaCode(py::handle code) {
-  return CityList(db_->CitiesOfAreaCode(TextArgument("cities_of_area_code", code)), cache_);
+  return CityList(db().CitiesOfAreaCode(TextArgument("cities_of_area_code", code)), cache_);
 }
 
 py::list Database::CitiesNamed(py::handle name) {
-  return CityList(db_->CitiesNamed(TextArgument("cities_named", name)), cache_);
+  return CityList(db().CitiesNamed(TextArgument("cities_named", name)), cache_);
 }
 
 py::list Database::CitiesOfZip(py::handle zip) {
-  return CityList(db_->CitiesOfZip(TextArgument("cities_of_zip", zip)), cache_);
+  return CityList(db().CitiesOfZip(TextArgument("cities_of_zip", zip)), cache_);
 }
 
 py::list Database::BlocksOf(py::handle city) {
+  const std::shared_ptr<const zorvane::Database> db = Held();
   const zorvane::City c = CityOf("blocks_of", city);
   std::vector<zorvane::CarrierBlocks> counts;
   {
     // It reads every block; the City's texts stay while the caller holds it.
     py::gil_scoped_release released;
-    counts = db_->BlocksOf(c);
+    counts = db->BlocksOf(c);
   }
   py::list list(counts.size());
   for (std::size_t i = 0; i < counts.size(); ++i) {

@@ -13,8 +13,20 @@
 
 namespace zorvane_python {
 
-// A database that cannot be opened; zorvane.Error in Python.
+// A database that cannot be opened; zorvane.Error in Python, of the
+// subclass of its code.
 class OpenError : public std::runtime_error {
+ public:
+  OpenError(zorvane::OpenErrorCode code, const std::string& message)
+      : std::runtime_error(message), code_(code) {}
+  zorvane::OpenErrorCode code() const { return code_; }
+
+ private:
+  zorvane::OpenErrorCode code_;
+};
+
+// A call on a closed database; zorvane.Error in Python.
+class ClosedError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -37,10 +49,22 @@ class Database {
   // zorvane.City.
   pybind11::list BlocksOf(pybind11::handle city);
 
-  const zorvane::Database& db() const { return *db_; }
+  // The open database; ClosedError after Close(). The reference stays valid
+  // while the caller holds the GIL (Close needs it too).
+  const zorvane::Database& db() const { return *Held(); }
+  // The file that was opened; after Close() too.
+  const std::string& path() const { return path_; }
+  bool closed() const { return db_ == nullptr; }
+  // Lets the database go; a call that runs without the GIL meanwhile keeps
+  // it until that call returns. Closing twice does nothing.
+  void Close() { db_.reset(); }
 
  private:
-  std::unique_ptr<zorvane::Database> db_;
+  // The database for a call, which keeps it while the call runs.
+  std::shared_ptr<const zorvane::Database> Held() const;
+
+  std::shared_ptr<const zorvane::Database> db_;
+  std::string path_;
   StrCache cache_;  // keyed by where the texts of db_ lie
 };
 

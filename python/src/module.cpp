@@ -24,8 +24,13 @@ constexpr char kModuleDoc[] =
     "2019 a number may have moved to another carrier.";
 
 constexpr char kErrorDoc[] =
-    "A database that cannot be opened: a missing or damaged file, a wrong\n"
-    "password. The message names the file and the cause.";
+    "A database that cannot be opened, or a call on a closed one. The message\n"
+    "names the file and the cause; the subclasses tell the causes apart.";
+constexpr char kNoSuchFileDoc[] = "No file at the path; also a FileNotFoundError.";
+constexpr char kCannotReadDoc[] =
+    "A file that cannot be read: no permission, a read error; also an OSError.";
+constexpr char kNotADatabaseDoc[] = "A file that is not a Zorvane database, or a damaged one.";
+constexpr char kWrongPasswordDoc[] = "A Zorvane database with another password.";
 
 constexpr char kDatabaseDoc[] =
     "An open location database. Its data is read once, when it opens; lookups\n"
@@ -36,7 +41,14 @@ constexpr char kInitDoc[] =
     "__init__(self, path=None)\n--\n\n"
     "Opens the database at path (str, bytes or os.PathLike). Without one:\n"
     "$ZORVANE_DB when set, else the database installed with the library.\n"
-    "Raises zorvane.Error when it cannot be opened.";
+    "Raises a subclass of zorvane.Error when it cannot be opened (MemoryError\n"
+    "when memory runs out). A Database is a context manager, which closes it.";
+
+constexpr char kCloseDoc[] =
+    "close(self, /)\n--\n\n"
+    "Lets the database's memory go; any later call but close() raises\n"
+    "zorvane.Error. A lookup_many or blocks_of running in another thread\n"
+    "meanwhile finishes first.";
 
 constexpr char kLookupDoc[] =
     "lookup(self, text, /, *, normalize=False, all_numbers=False)\n--\n\n"
@@ -105,7 +117,7 @@ constexpr char kBlocksOfDoc[] =
 // The path as Python shows file names: bytes that are not UTF-8 escaped as
 // os.fsdecode does.
 py::str PathStr(const Database& database) {
-  const std::string& path = database.db().path();
+  const std::string& path = database.path();
   PyObject* str =
       PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
   if (str == nullptr) throw py::error_already_set();
@@ -127,16 +139,55 @@ PYBIND11_MODULE(_zorvane, m) {
   m.attr("Record") = py::handle(reinterpret_cast<PyObject*>(zorvane_python::RecordType()));
   m.attr("City") = py::handle(reinterpret_cast<PyObject*>(zorvane_python::CityType()));
 
-  static PyObject* const error =
-      PyErr_NewExceptionWithDoc("zorvane.Error", kErrorDoc, PyExc_Exception, nullptr);
-  if (error == nullptr) throw py::error_already_set();
-  m.attr("Error") = py::handle(error);
+  m.attr("version_info") =
+      py::make_tuple(zorvane::VersionNumber() / 1000000, zorvane::VersionNumber() / 1000 % 1000,
+                     zorvane::VersionNumber() % 1000);
+
+  // The errors, each of zorvane.Error and, where one fits, of Python's own.
+  const auto new_error = [&m](const char* name, const char* doc, PyObject* bases) {
+    PyObject* type =
+        PyErr_NewExceptionWithDoc((std::string("zorvane.") + name).c_str(), doc, bases, nullptr);
+    if (type == nullptr) throw py::error_already_set();
+    m.attr(name) = py::handle(type);
+    return type;
+  };
+  static PyObject* const error = new_error("Error", kErrorDoc, PyExc_Exception);
+  const auto both = [](PyObject* other) {
+    return py::make_tuple(py::handle(error), py::handle(other));
+  };
+  static PyObject* const no_such_file =
+      new_error("NoSuchFileError", kNoSuchFileDoc, both(PyExc_FileNotFoundError).ptr());
+  static PyObject* const cannot_read =
+      new_error("CannotReadError", kCannotReadDoc, both(PyExc_OSError).ptr());
+  static PyObject* const not_a_database = new_error("NotADatabaseError", kNotADatabaseDoc, error);
+  static PyObject* const wrong_password = new_error("WrongPasswordError", kWrongPasswordDoc, error);
   // By value: pybind11's translator type takes the exception so.
   // NOLINTNEXTLINE(performance-unnecessary-value-param)
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) std::rethrow_exception(thrown);
     } catch (const zorvane_python::OpenError& e) {
+      using zorvane::OpenErrorCode;
+      PyObject* type = error;
+      switch (e.code()) {
+        case OpenErrorCode::kOutOfMemory:
+          type = PyExc_MemoryError;
+          break;
+        case OpenErrorCode::kNoSuchFile:
+          type = no_such_file;
+          break;
+        case OpenErrorCode::kCannotRead:
+          type = cannot_read;
+          break;
+        case OpenErrorCode::kNotADatabase:
+          type = not_a_database;
+          break;
+        case OpenErrorCode::kWrongPassword:
+          type = wrong_password;
+          break;
+      }
+      PyErr_SetString(type, e.what());
+    } catch (const zorvane_python::ClosedError& e) {
       PyErr_SetString(error, e.what());
     }
   });
@@ -159,6 +210,20 @@ PYBIND11_MODULE(_zorvane, m) {
       .def("cities_named", &Database::CitiesNamed, py::arg("name"), py::pos_only(), kCitiesNamedDoc)
       .def("cities_of_zip", &Database::CitiesOfZip, py::arg("zip"), py::pos_only(), kCitiesOfZipDoc)
       .def("blocks_of", &Database::BlocksOf, py::arg("city"), py::pos_only(), kBlocksOfDoc)
+      .def("close", &Database::Close, kCloseDoc)
+      .def(
+          "__enter__", [](py::object self) { return self; },
+          "__enter__(self, /)\n--\n\nThe database itself.")
+      .def(
+          "__exit__",
+          [](Database& self, const py::args&) {
+            self.Close();
+            return false;
+          },
+          "__exit__(self, *exc_info)\n--\n\nCloses the database.")
+      .def_property_readonly(
+          "closed", [](const Database& self) { return self.closed(); },
+          "True after close() (bool).")
       .def_property_readonly(
           "path", [](const Database& self) { return PathStr(self); },
           "The file that was opened (str).")
@@ -173,11 +238,17 @@ PYBIND11_MODULE(_zorvane, m) {
           "notice", [](const Database& self) { return self.db().notice(); },
           "'' when the answers come from the file's lookup image; otherwise why\n"
           "the table was read instead (str).")
+      .def_property_readonly(
+          "area_codes_notice", [](const Database& self) { return self.db().area_codes_notice(); },
+          "'' when the area codes come from the file's own table; otherwise why\n"
+          "they were derived from the blocks instead (str).")
       .def(
           "__repr__",
           [](const Database& self) {
-            return "<zorvane.Database " + py::repr(PathStr(self)).cast<std::string>() +
-                   ", data_version " + std::string(self.db().data_version()) + ", " +
+            const std::string path = py::repr(PathStr(self)).cast<std::string>();
+            if (self.closed()) return "<zorvane.Database " + path + ", closed>";
+            return "<zorvane.Database " + path + ", data_version " +
+                   std::string(self.db().data_version()) + ", " +
                    std::to_string(self.db().row_count()) + " rows>";
           },
           "__repr__(self, /)\n--\n\nThe path, the data version and the row count.");

@@ -13,6 +13,28 @@ box. A record's place fields are "" unless its status is "ok" (or, with
 all_numbers, "landline"). The carrier is the block's original one: since 2019
 a number may have moved to another carrier.
 """
-from ._zorvane import City, Database, Error, Record, __version__
+from ._zorvane import (
+    CannotReadError,
+    City,
+    Database,
+    Error,
+    NoSuchFileError,
+    NotADatabaseError,
+    Record,
+    WrongPasswordError,
+    __version__,
+    version_info,
+)
 
-__all__ = ["City", "Database", "Error", "Record", "__version__"]
+__all__ = [
+    "CannotReadError",
+    "City",
+    "Database",
+    "Error",
+    "NoSuchFileError",
+    "NotADatabaseError",
+    "Record",
+    "WrongPasswordError",
+    "__version__",
+    "version_info",
+]

@@ -1,8 +1,11 @@
 import os
 from collections.abc import Iterable
+from types import TracebackType
 from typing import Any, Final, Literal, Protocol, final
 
 __version__: Final[str]
+# (major, minor, patch) of the library, as __version__ says it.
+version_info: Final[tuple[int, int, int]]
 
 _Status = Literal["ok", "not_found", "bad_length", "bad_prefix", "landline", "service"]
 _ServiceClass = Literal[
@@ -14,7 +17,19 @@ class _SupportsArray(Protocol):
     def __array__(self) -> Any: ...
 
 class Error(Exception):
-    """A database that cannot be opened: a missing or damaged file, a wrong password."""
+    """A database that cannot be opened, or a call on a closed one."""
+
+class NoSuchFileError(Error, FileNotFoundError):
+    """No file at the path."""
+
+class CannotReadError(Error, OSError):
+    """A file that cannot be read: no permission, a read error."""
+
+class NotADatabaseError(Error):
+    """A file that is not a Zorvane database, or a damaged one."""
+
+class WrongPasswordError(Error):
+    """A Zorvane database with another password."""
 
 @final
 class Record(tuple[str, str, str, str, str, str, str, str, str]):
@@ -74,8 +89,18 @@ class Database:
     def __init__(self, path: str | bytes | os.PathLike[str] | os.PathLike[bytes] | None = None) -> None:
         """Opens path; without one $ZORVANE_DB, else the installed database.
 
-        Raises Error when it cannot be opened.
+        Raises a subclass of Error when it cannot be opened (MemoryError when
+        memory runs out). Every method but close() raises Error after close().
         """
+    def close(self) -> None:
+        """Lets the database go; closing twice does nothing."""
+    def __enter__(self) -> Database: ...
+    def __exit__(
+        self,
+        exc_type: type[BaseException] | None,
+        exc_value: BaseException | None,
+        traceback: TracebackType | None,
+    ) -> Literal[False]: ...
     def lookup(self, text: str, /, *, normalize: bool = False, all_numbers: bool = False) -> Record:
         """Looks one text up; with all_numbers also as a landline or a service
         number. Raises TypeError when text is not a str."""
@@ -109,3 +134,7 @@ class Database:
     def row_count(self) -> int: ...
     @property
     def notice(self) -> str: ...
+    @property
+    def area_codes_notice(self) -> str: ...
+    @property
+    def closed(self) -> bool: ...

@@ -22,7 +22,8 @@ fail() {
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install: $(tail -3 "$work/install.log")"
 libdir=$(find "$prefix" -name 'libzorvane.so.1' -printf '%h\n' | head -n1)
 [ -n "$libdir" ] || fail "libzorvane.so.1 was not installed"
-for f in bin/zorvane-lookup bin/zorvane-db include/zorvane.h include/zorvane/database.h \
+for f in bin/zorvane-lookup bin/zorvane-db include/zorvane/zorvane.h include/zorvane/database.h \
+  include/zorvane/export.h include/zorvane/version.h \
   lib/zorvane/Source/Mobile_DB.dat; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
@@ -42,6 +43,10 @@ cc -std=c11 -Wall -Wextra -Werror $flags "$source/libzorvane/examples/lookup.c" 
 out=$("$work/lookup_c" 13800138000 23800138000)
 [ "$(printf '%s' "$out" | head -n2)" = "$expected" ] || fail "the C example printed: $out"
 grep -q '^data version 2025-02-01, 517258 rows$' <<<"$out" || fail "C: $out"
+# A missing file is told by its status, not by reading the message.
+status=0
+err=$(ZORVANE_DB=$work/none.dat "$work/lookup_c" 13800138000 2>&1) || status=$?
+[ "$status" = 2 ] && grep -q '(no_such_file)$' <<<"$err" || fail "C, a missing file: $status $err"
 
 # C++, with the CMake package.
 cmake -S "$source/libzorvane/examples/cmake" -B "$work/consumer" -G Ninja \

@@ -1,18 +1,20 @@
-// The C API: the answers of the C++ API in C form, its errors as text, and
-// every NULL argument refused without harm.
+// The C API: the answers of the C++ API in C form, its errors as a status
+// and a text, and every NULL argument refused without harm.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/provider_file.h"
 #include "tests/libzorvane/library_fixtures.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/run_program.h"
-#include "zorvane.h"
 #include "zorvane/database.h"
+#include "zorvane/zorvane.h"
 
 namespace {
 
@@ -24,14 +26,16 @@ struct DbCloser {
 };
 using Db = std::unique_ptr<zorvane_db, DbCloser>;
 
-// The message of a failed open, freed as the API asks.
-std::string OpenFails(const char* path) {
+// The status and message of a failed open, freed as the API asks.
+std::pair<zorvane_status, std::string> OpenFails(const char* path) {
   char* error = nullptr;
-  Db db(zorvane_open(path, &error));
+  zorvane_db* opened = reinterpret_cast<zorvane_db*>(&error);  // must become NULL
+  const zorvane_status status = zorvane_open(path, &opened, &error);
+  Db db(opened);
   EXPECT_EQ(db, nullptr) << path;
   std::string message = error != nullptr ? error : "(no message)";
   zorvane_free(error);
-  return message;
+  return {status, message};
 }
 
 void ExpectSame(const zorvane_record& c, const zorvane::Record& cpp) {
@@ -49,8 +53,11 @@ class CApi : public ::testing::Test {
  protected:
   void SetUp() override {
     char* error = nullptr;
-    db_.reset(zorvane_open(kBuiltDatabase.c_str(), &error));
-    ASSERT_NE(db_, nullptr) << (error ? error : "");
+    zorvane_db* opened = nullptr;
+    ASSERT_EQ(zorvane_open(kBuiltDatabase.c_str(), &opened, &error), ZORVANE_OK)
+        << (error ? error : "");
+    EXPECT_EQ(error, nullptr);
+    db_.reset(opened);
     std::string reason;
     cpp_ = zorvane::Database::Open(kBuiltDatabase, &reason);
     ASSERT_NE(cpp_, nullptr) << reason;
@@ -78,7 +85,53 @@ TEST_F(CApi, AnswersAsTheCppApi) {
   EXPECT_STREQ(found.block, "1380013");
   EXPECT_STREQ(zorvane_data_version(db_.get()), "2025-02-01");
   EXPECT_EQ(zorvane_row_count(db_.get()), 517258u);
-  EXPECT_STREQ(zorvane_version(), std::string(zorvane::Version()).c_str());
+  EXPECT_STREQ(zorvane_path(db_.get()), kBuiltDatabase.c_str());
+  EXPECT_STREQ(zorvane_notice(db_.get()), "");
+  EXPECT_STREQ(zorvane_area_codes_notice(db_.get()), "");
+}
+
+// What the program compiled against and what the library says at run time
+// agree, and both follow project(VERSION).
+TEST(CApiVersion, CompiledAndRunTimeVersionsAgree) {
+  EXPECT_EQ(zorvane_version_number(), ZORVANE_VERSION_NUMBER);
+  EXPECT_EQ(zorvane::VersionNumber(), ZORVANE_VERSION_NUMBER);
+  EXPECT_STREQ(zorvane_version(), ZORVANE_VERSION);
+  EXPECT_STREQ(ZORVANE_VERSION, ZORVANE_PROJECT_VERSION);
+  EXPECT_EQ(zorvane::Version(), ZORVANE_VERSION);
+  EXPECT_EQ(std::to_string(ZORVANE_VERSION_MAJOR) + "." + std::to_string(ZORVANE_VERSION_MINOR) +
+                "." + std::to_string(ZORVANE_VERSION_PATCH),
+            ZORVANE_VERSION);
+  EXPECT_EQ(ZORVANE_VERSION_NUMBER,
+            ZORVANE_VERSION_MAJOR * 1000000 + ZORVANE_VERSION_MINOR * 1000 + ZORVANE_VERSION_PATCH);
+}
+
+// Every status has its name, the same in both APIs; any other value one
+// name too.
+TEST(CApiStatus, NamesAreTheSameInBothApis) {
+  const std::pair<zorvane_status, const char*> names[] = {
+      {ZORVANE_OK, "ok"},
+      {ZORVANE_NOT_FOUND, "not_found"},
+      {ZORVANE_BAD_LENGTH, "bad_length"},
+      {ZORVANE_BAD_PREFIX, "bad_prefix"},
+      {ZORVANE_LANDLINE, "landline"},
+      {ZORVANE_SERVICE, "service"},
+      {ZORVANE_INVALID_ARGUMENT, "invalid_argument"},
+      {ZORVANE_OUT_OF_MEMORY, "out_of_memory"},
+      {ZORVANE_NO_SUCH_FILE, "no_such_file"},
+      {ZORVANE_CANNOT_READ, "cannot_read"},
+      {ZORVANE_NOT_A_DATABASE, "not_a_database"},
+      {ZORVANE_WRONG_PASSWORD, "wrong_password"},
+      {static_cast<zorvane_status>(6), "unknown"},
+      {static_cast<zorvane_status>(-7), "unknown"},
+  };
+  for (const auto& [status, name] : names) {
+    EXPECT_STREQ(zorvane_status_name(status), name) << status;
+    if (status >= 0) {
+      EXPECT_EQ(zorvane::StatusName(static_cast<zorvane::Status>(status)), name);
+    } else if (status != ZORVANE_INVALID_ARGUMENT) {
+      EXPECT_EQ(zorvane::OpenErrorName(static_cast<zorvane::OpenErrorCode>(status)), name);
+    }
+  }
 }
 
 TEST_F(CApi, ManyAtOnceWithAndWithoutLengths) {
@@ -129,6 +182,13 @@ TEST_F(CApi, NullArgumentsAndUnknownFlagsAreRefusedWithoutHarm) {
 
   EXPECT_STREQ(zorvane_data_version(nullptr), "");
   EXPECT_EQ(zorvane_row_count(nullptr), 0u);
+  EXPECT_STREQ(zorvane_path(nullptr), "");
+  EXPECT_STREQ(zorvane_notice(nullptr), "");
+  EXPECT_STREQ(zorvane_area_codes_notice(nullptr), "");
+  char* error = nullptr;
+  EXPECT_EQ(zorvane_open(kBuiltDatabase.c_str(), nullptr, &error), ZORVANE_INVALID_ARGUMENT);
+  EXPECT_NE(error, nullptr);
+  zorvane_free(error);
   EXPECT_STREQ(zorvane_status_name(ZORVANE_BAD_PREFIX), "bad_prefix");
   EXPECT_STREQ(zorvane_status_name(ZORVANE_INVALID_ARGUMENT), "invalid_argument");
   zorvane_close(nullptr);
@@ -173,8 +233,39 @@ TEST_F(CApi, AllNumbersAndTheReverseLookups) {
   EXPECT_STREQ(cities[0].province, "广东");
   EXPECT_EQ(zorvane_cities_of_zip(db_.get(), "518000", cities, 1), 1u);
   EXPECT_EQ(zorvane_cities_of_zip(db_.get(), "999999", cities, 2), 0u);
-  EXPECT_EQ(zorvane_cities_named(nullptr, "深圳", cities, 2), 0u);
-  EXPECT_EQ(zorvane_cities_named(db_.get(), nullptr, cities, 2), 0u);
+  // A failure is no count of cities.
+  EXPECT_EQ(zorvane_cities_named(nullptr, "深圳", cities, 2), ZORVANE_CITIES_FAILED);
+  EXPECT_EQ(zorvane_cities_named(db_.get(), nullptr, cities, 2), ZORVANE_CITIES_FAILED);
+  EXPECT_EQ(zorvane_cities_of_area_code(nullptr, "0755", cities, 2), ZORVANE_CITIES_FAILED);
+  EXPECT_EQ(zorvane_cities_of_zip(db_.get(), nullptr, cities, 2), ZORVANE_CITIES_FAILED);
+}
+
+TEST_F(CApi, BlocksOfACityAsTheCppApi) {
+  zorvane_city city;
+  ASSERT_EQ(zorvane_cities_of_area_code(db_.get(), "0755", &city, 1), 1u);
+  const std::vector<zorvane::CarrierBlocks> cpp =
+      cpp_->BlocksOf({city.area_code, city.province, city.city, city.zip});
+  ASSERT_GE(cpp.size(), 3u);
+  std::vector<zorvane_carrier_blocks> blocks(cpp.size() + 1);
+  ASSERT_EQ(zorvane_blocks_of(db_.get(), &city, blocks.data(), blocks.size()), cpp.size());
+  for (std::size_t i = 0; i < cpp.size(); ++i) {
+    EXPECT_EQ(blocks[i].carrier, cpp[i].carrier);
+    EXPECT_EQ(blocks[i].blocks, cpp[i].blocks);
+  }
+  // As many as there is room for; the count of all.
+  zorvane_carrier_blocks first{};
+  EXPECT_EQ(zorvane_blocks_of(db_.get(), &city, &first, 1), cpp.size());
+  EXPECT_EQ(first.blocks, cpp[0].blocks);
+  EXPECT_EQ(zorvane_blocks_of(db_.get(), &city, nullptr, 0), cpp.size());
+  // A city of the caller's own texts; one without blocks; failures.
+  const zorvane_city own = {"0755", "广东", "深圳", nullptr};
+  EXPECT_EQ(zorvane_blocks_of(db_.get(), &own, nullptr, 0), cpp.size());
+  const zorvane_city nowhere = {"0755", "广东", "无此城", ""};
+  EXPECT_EQ(zorvane_blocks_of(db_.get(), &nowhere, blocks.data(), blocks.size()), 0u);
+  EXPECT_EQ(zorvane_blocks_of(nullptr, &city, nullptr, 0), ZORVANE_CITIES_FAILED);
+  EXPECT_EQ(zorvane_blocks_of(db_.get(), nullptr, nullptr, 0), ZORVANE_CITIES_FAILED);
+  const zorvane_city no_name = {"0755", "广东", nullptr, ""};
+  EXPECT_EQ(zorvane_blocks_of(db_.get(), &no_name, nullptr, 0), ZORVANE_CITIES_FAILED);
 }
 
 TEST(CApiOpen, ErrorsSayWhyAndCanBeLeftUnasked) {
@@ -182,15 +273,24 @@ TEST(CApiOpen, ErrorsSayWhyAndCanBeLeftUnasked) {
   zorvane_test::WriteText(dir / "random.dat", std::string(100, '\x33'));
   zorvane_test::WriteProviderDb(dir / "password.dat", "another password",
                                 "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT)");
-  EXPECT_NE(OpenFails((dir / "missing.dat").c_str()).find("找不到文件"), std::string::npos);
-  EXPECT_NE(OpenFails((dir / "random.dat").c_str()).find("无法识别的数据库格式"),
-            std::string::npos);
-  EXPECT_NE(OpenFails((dir / "password.dat").c_str()).find("不是有效的密码"), std::string::npos);
-  EXPECT_EQ(zorvane_open((dir / "missing.dat").c_str(), nullptr), nullptr);
+  const std::tuple<std::string, zorvane_status, std::string> cases[] = {
+      {(dir / "missing.dat").string(), ZORVANE_NO_SUCH_FILE, "no such file"},
+      {(dir / "random.dat").string(), ZORVANE_NOT_A_DATABASE, "not a Zorvane database"},
+      {(dir / "password.dat").string(), ZORVANE_WRONG_PASSWORD, "wrong password"},
+  };
+  for (const auto& [file, status, says] : cases) {
+    const auto [got, message] = OpenFails(file.c_str());
+    EXPECT_EQ(got, status) << message;
+    EXPECT_NE(message.find(says), std::string::npos) << message;
+    EXPECT_NE(message.find(file), std::string::npos) << message;
+    zorvane_db* db = nullptr;
+    EXPECT_EQ(zorvane_open(file.c_str(), &db, nullptr), status);
+    EXPECT_EQ(db, nullptr);
+  }
   // NULL and "" both mean the default database.
   ASSERT_EQ(setenv("ZORVANE_DB", (dir / "missing.dat").c_str(), 1), 0);
-  EXPECT_NE(OpenFails(nullptr).find((dir / "missing.dat").string()), std::string::npos);
-  EXPECT_NE(OpenFails("").find((dir / "missing.dat").string()), std::string::npos);
+  EXPECT_EQ(OpenFails(nullptr), OpenFails((dir / "missing.dat").c_str()));
+  EXPECT_EQ(OpenFails(""), OpenFails((dir / "missing.dat").c_str()));
   ASSERT_EQ(unsetenv("ZORVANE_DB"), 0);
 }
 

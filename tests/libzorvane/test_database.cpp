@@ -2,7 +2,9 @@
 // end (the window's own lookup command, on a console) does, opens only what
 // the program opens, and says why it cannot.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -183,31 +185,48 @@ TEST_F(Library, ManyAtOnceAnswerAsOneByOne) {
   }
 }
 
-// Only a file the program would open is opened, and the reason for any
-// other names the file and the cause.
+// Only a file the program would open is opened; the error for any other
+// tells the cause by its code, and its one line of English names the file.
 TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
+  using zorvane::OpenErrorCode;
   zorvane_test::TempDir dir;
   zorvane_test::WriteText(dir / "random.dat", std::string(4096, '\x5A'));
   zorvane_test::WriteProviderDb(dir / "password.dat", "another password",
                                 "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT)");
   zorvane_test::WriteProviderDb(dir / "no_table.dat", ado::kDatabasePassword, "CREATE TABLE x(y)");
+  zorvane_test::WriteText(dir / "unreadable.dat", "x");
+  std::filesystem::permissions(dir / "unreadable.dat", std::filesystem::perms::none);
   struct {
     std::string file;
+    OpenErrorCode code;
     std::string says;
   } const cases[] = {
-      {(dir / "missing.dat").string(), "找不到文件"},
-      {(dir / "random.dat").string(), "无法识别的数据库格式"},
-      {(dir / "password.dat").string(), "不是有效的密码"},
-      {(dir / "no_table.dat").string(), "no such table: Mobile"},
-      {dir.path().string(), "无法识别的数据库格式"},
+      {(dir / "missing.dat").string(), OpenErrorCode::kNoSuchFile, "no such file"},
+      {(dir / "random.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
+      {(dir / "password.dat").string(), OpenErrorCode::kWrongPassword, "wrong password"},
+      {(dir / "no_table.dat").string(), OpenErrorCode::kNotADatabase, "no such table: Mobile"},
+      {dir.path().string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
+      {(dir / "unreadable.dat").string(), OpenErrorCode::kCannotRead, "Permission denied"},
   };
   for (const auto& c : cases) {
-    std::string error;
+    // Whoever may read every file reads this one too.
+    if (c.code == OpenErrorCode::kCannotRead && geteuid() == 0) continue;
+    zorvane::OpenError error;
     EXPECT_EQ(zorvane::Database::Open(c.file, &error), nullptr) << c.file;
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
-    EXPECT_NE(error.find(c.file), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    EXPECT_EQ(zorvane::Database::Open(c.file, nullptr), nullptr);  // no place for the reason
+    EXPECT_EQ(error.code, c.code) << error.message;
+    EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find(c.file), std::string::npos) << error.message;
+    EXPECT_EQ(error.message.find('\n'), std::string::npos) << error.message;
+    // English only: no byte past ASCII but the file's name.
+    std::string words = error.message;
+    words.erase(words.find(c.file), c.file.size());
+    EXPECT_TRUE(std::all_of(words.begin(), words.end(), [](char ch) {
+      return static_cast<unsigned char>(ch) < 0x80;
+    })) << error.message;
+    std::string text;
+    EXPECT_EQ(zorvane::Database::Open(c.file, &text), nullptr);
+    EXPECT_EQ(text, error.message);
+    EXPECT_EQ(zorvane::Database::Open(c.file), nullptr);  // no place for the reason
   }
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/libzorvane/library_fixtures.h"
-#include "zorvane.h"
 #include "zorvane/database.h"
+#include "zorvane/zorvane.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ TEST(LibraryThreads, ManyThreadsOnOneHandleGetTheAnswersOfOne) {
   std::vector<std::thread> threads;
   threads.reserve(kThreads);
   // And the C API, on one handle of its own.
-  std::unique_ptr<zorvane_db, void (*)(zorvane_db*)> c_handle(
-      zorvane_open(zorvane_test::kBuiltDatabase.c_str(), nullptr), zorvane_close);
-  ASSERT_NE(c_handle, nullptr);
+  zorvane_db* opened = nullptr;
+  ASSERT_EQ(zorvane_open(zorvane_test::kBuiltDatabase.c_str(), &opened, nullptr), ZORVANE_OK);
+  std::unique_ptr<zorvane_db, void (*)(zorvane_db*)> c_handle(opened, zorvane_close);
   const zorvane_db* c_db = c_handle.get();
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {

@@ -1,10 +1,12 @@
 """Opening a database: the default path, the forms of a path, what an open
-database tells, and zorvane.Error for each file that cannot be opened."""
+database tells, the subclass of zorvane.Error for each cause a file cannot be
+opened, and closing it."""
 import os
 import pathlib
 import random
 import shutil
 import tempfile
+import threading
 import unittest
 
 import support
@@ -26,7 +28,12 @@ class Open(unittest.TestCase):
         self.assertEqual(db.data_version, "2025-02-01")
         self.assertEqual(db.row_count, 517258)
         self.assertEqual(db.notice, "")
+        self.assertEqual(db.area_codes_notice, "")
         self.assertIn("2025-02-01", repr(db))
+
+    def test_version_info_is_the_version(self):
+        self.assertEqual(".".join(map(str, zorvane.version_info)), zorvane.__version__)
+        self.assertTrue(all(isinstance(n, int) for n in zorvane.version_info))
 
     def test_forms_of_a_path(self):
         # A folder name that is not UTF-8 reaches the file as its bytes.
@@ -44,27 +51,53 @@ class Open(unittest.TestCase):
         rand = random.Random(3)
         good = support.DATABASE.read_bytes()
         cases = {
-            "missing": None,
-            "empty": b"",
-            "random bytes": rand.randbytes(4096),
-            "cut inside its first page": good[:100],
-            "cut after its first pages": good[:16384],
-            "a folder": "folder",
+            "missing": (None, zorvane.NoSuchFileError),
+            "empty": (b"", zorvane.NotADatabaseError),
+            "random bytes": (rand.randbytes(4096), zorvane.NotADatabaseError),
+            "cut inside its first page": (good[:100], zorvane.NotADatabaseError),
+            "cut after its first pages": (good[:16384], zorvane.NotADatabaseError),
+            "a folder": ("folder", zorvane.NotADatabaseError),
         }
-        for name, content in cases.items():
+        for name, (content, error) in cases.items():
             with self.subTest(name):
                 path = self.dir / name.replace(" ", "_")
                 if content == "folder":
                     path.mkdir()
                 elif content is not None:
                     path.write_bytes(content)
-                with self.assertRaises(zorvane.Error) as raised:
+                with self.assertRaises(error) as raised:
                     zorvane.Database(path)
-                self.assertIn(str(path), str(raised.exception))
+                message = str(raised.exception)
+                self.assertIn(str(path), message)
+                # English only, but for the file's name.
+                self.assertTrue(message.replace(str(path), "").isascii(), message)
+
+    def test_each_cause_is_its_own_error(self):
+        causes = [zorvane.NoSuchFileError, zorvane.CannotReadError, zorvane.NotADatabaseError,
+                  zorvane.WrongPasswordError]
+        for cause in causes:
+            with self.subTest(cause.__name__):
+                self.assertTrue(issubclass(cause, zorvane.Error))
+                self.assertEqual(cause.__module__, "zorvane")
+                self.assertEqual([c for c in causes if issubclass(cause, c)], [cause])
+        # Python's own kinds too, for code that knows nothing of zorvane.
+        self.assertTrue(issubclass(zorvane.NoSuchFileError, FileNotFoundError))
+        self.assertTrue(issubclass(zorvane.CannotReadError, OSError))
+        with self.assertRaises(FileNotFoundError):
+            zorvane.Database(self.dir / "nothing.dat")
+
+    @unittest.skipIf(os.geteuid() == 0, "whoever may read every file reads this one too")
+    def test_a_file_that_cannot_be_read(self):
+        path = self.dir / "locked.dat"
+        shutil.copyfile(support.DATABASE, path)
+        path.chmod(0)
+        with self.assertRaisesRegex(zorvane.CannotReadError, "Permission denied"):
+            zorvane.Database(path)
 
     def test_wrong_password(self):
         path = support.build_database(self.dir, support.SMALL_TSV, "--password", "other")
-        with self.assertRaisesRegex(zorvane.Error, "不是有效的密码"):
+        with self.assertRaisesRegex(zorvane.WrongPasswordError,
+                                    "^cannot open the database .*: wrong password$"):
             zorvane.Database(path)
 
     def test_error_is_an_exception_of_the_package(self):
@@ -76,6 +109,64 @@ class Open(unittest.TestCase):
                 zorvane.Database()
         finally:
             os.environ["ZORVANE_DB"] = str(support.DATABASE)
+
+
+class Close(unittest.TestCase):
+    def test_a_call_after_close_raises_error(self):
+        db = zorvane.Database(support.DATABASE)
+        city = db.cities_named("深圳")[0]
+        db.close()
+        db.close()  # once more does nothing
+        self.assertTrue(db.closed)
+        calls = {
+            "lookup": lambda: db.lookup("13800138000"),
+            "lookup_many": lambda: db.lookup_many(["13800138000"]),
+            "cities_of_area_code": lambda: db.cities_of_area_code("0755"),
+            "cities_named": lambda: db.cities_named("深圳"),
+            "cities_of_zip": lambda: db.cities_of_zip("518000"),
+            "blocks_of": lambda: db.blocks_of(city),
+            "data_version": lambda: db.data_version,
+            "row_count": lambda: db.row_count,
+            "notice": lambda: db.notice,
+            "area_codes_notice": lambda: db.area_codes_notice,
+        }
+        for name, call in calls.items():
+            with self.subTest(name):
+                with self.assertRaisesRegex(zorvane.Error, "is closed"):
+                    call()
+        # What names the file stays.
+        self.assertEqual(db.path, str(support.DATABASE))
+        self.assertIn("closed", repr(db))
+
+    def test_close_while_another_thread_looks_up(self):
+        # lookup_many runs without the GIL: the database it reads stays
+        # until it returns, or it finds the database closed before it starts.
+        db = zorvane.Database(support.DATABASE)
+        numbers = [str(13800000000 + i) for i in range(200000)]
+        outcome = []
+
+        def look_up():
+            try:
+                outcome.append(len(db.lookup_many(numbers)["status"]))
+            except zorvane.Error:
+                outcome.append("closed")
+
+        thread = threading.Thread(target=look_up)
+        thread.start()
+        db.close()
+        thread.join(timeout=support.RUN_TIMEOUT)
+        self.assertFalse(thread.is_alive())
+        self.assertIn(outcome, ([len(numbers)], ["closed"]))
+
+    def test_with_closes_it_even_on_an_exception(self):
+        with zorvane.Database(support.DATABASE) as db:
+            self.assertFalse(db.closed)
+            self.assertEqual(db.lookup("13800138000").carrier, "中国移动")
+        self.assertTrue(db.closed)
+        with self.assertRaises(KeyError):
+            with zorvane.Database(support.DATABASE) as other:
+                raise KeyError("inside")
+        self.assertTrue(other.closed)
 
 
 if __name__ == "__main__":

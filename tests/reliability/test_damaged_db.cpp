@@ -50,8 +50,8 @@ struct DamageCase {
   std::string name;
   std::function<void(const ProgramFolder&)> make;
   Outcome outcome;
-  // kNoConnection: the reason zorvane-lookup --batch gives; kQueryFails: the
-  // error box's text. Empty: not checked.
+  // kNoConnection: the cause zorvane-lookup --batch names, in English;
+  // kQueryFails: the error box's text. Empty: not checked.
   std::string says;
   bool as_nobody = false;  // file permissions matter to the case
   // Where zorvane-lookup finds the file, in the program folder; the window
@@ -115,8 +115,8 @@ std::vector<DamageCase> DamageCases() {
   std::vector<DamageCase> cases;
   cases.emplace_back("intact", Bytes(good), Outcome::kAnswers, "");
   cases.emplace_back(
-      "missing", [](const ProgramFolder&) {}, Outcome::kNoConnection, "找不到文件");
-  cases.emplace_back("empty", Bytes(""), Outcome::kNoConnection, "无法识别的数据库格式");
+      "missing", [](const ProgramFolder&) {}, Outcome::kNoConnection, "no such file");
+  cases.emplace_back("empty", Bytes(""), Outcome::kNoConnection, "not a Zorvane database");
 
   // Cut inside the header, and at and inside the pages that matter.
   std::vector<std::size_t> cuts = {1, 16, 99, 100, 101, kPage / 2};
@@ -135,12 +135,12 @@ std::vector<DamageCase> DamageCases() {
   for (std::size_t size : {1u, 100u, 4096u, 65536u}) {
     cases.emplace_back("random " + std::to_string(size) + " bytes",
                        Bytes(RandomBytes(size, static_cast<unsigned>(size))),
-                       Outcome::kNoConnection, "无法识别的数据库格式");
+                       Outcome::kNoConnection, "not a Zorvane database");
   }
   // An SQLite header over random pages, and each page that matters random.
   cases.emplace_back("header then random",
                      Bytes(good.substr(0, 100) + RandomBytes(good.size() - 100, 7)),
-                     Outcome::kNoConnection, "无法识别的数据库格式");
+                     Outcome::kNoConnection, "not a Zorvane database");
   for (std::size_t page : pages) {
     std::string damaged = good;
     damaged.replace(page * kPage, kPage, RandomBytes(kPage, static_cast<unsigned>(page + 100)));
@@ -156,7 +156,7 @@ std::vector<DamageCase> DamageCases() {
                                     "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT);"
                                     "INSERT INTO Mobile VALUES('1380013','北京','中国移动')");
       },
-      Outcome::kNoConnection, "无法识别的数据库格式");
+      Outcome::kNoConnection, "not a Zorvane database");
   cases.emplace_back("no Mobile table", Sql(ado::kDatabasePassword, "CREATE TABLE other(x)"),
                      Outcome::kQueryFails, "数据库引擎无法执行该语句（no such table: Mobile）。");
   cases.emplace_back("Mobile without num",
@@ -166,7 +166,7 @@ std::vector<DamageCase> DamageCases() {
                      Sql("another password",
                          "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT);"
                          "INSERT INTO Mobile VALUES('1380013','北京','中国移动')"),
-                     Outcome::kNoConnection, "不是有效的密码");
+                     Outcome::kNoConnection, "wrong password");
   cases.emplace_back(
       "verifier cut short",
       [](const ProgramFolder& f) {
@@ -179,10 +179,10 @@ std::vector<DamageCase> DamageCases() {
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
       },
-      Outcome::kNoConnection, "无法识别的数据库格式");
+      Outcome::kNoConnection, "not a Zorvane database");
   cases.emplace_back(
       "a folder in its place", [](const ProgramFolder& f) { fs::create_directory(f.db()); },
-      Outcome::kNoConnection, "无法识别的数据库格式");
+      Outcome::kNoConnection, "not a Zorvane database");
 
   // Permissions: the program only reads, so only reading matters.
   // The window's folder Source/ holds its skin library too, whose absence is
@@ -194,14 +194,14 @@ std::vector<DamageCase> DamageCases() {
         WriteText(f.path() / "locked" / "Mobile_DB.dat", GoodDb());
         fs::permissions(f.path() / "locked", fs::perms::owner_write);
       },
-      Outcome::kNoConnection, "没有读取它的权限", true, "locked/Mobile_DB.dat");
+      Outcome::kNoConnection, "Permission denied", true, "locked/Mobile_DB.dat");
   cases.emplace_back(
       "unreadable file",
       [](const ProgramFolder& f) {
         WriteText(f.db(), GoodDb());
         fs::permissions(f.db(), fs::perms::owner_write);
       },
-      Outcome::kNoConnection, "没有读取它的权限", true);
+      Outcome::kNoConnection, "Permission denied", true);
   cases.emplace_back(
       "read-only folder and file",
       [](const ProgramFolder& f) {
@@ -335,8 +335,12 @@ TEST(DamagedDatabase, TheBatchAnswersRightOrSaysWhyNot) {
     if (c.outcome == Outcome::kNoConnection) {
       EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     } else if (c.outcome == Outcome::kQueryFails) {
+      // The batch speaks English: SQLite's reason, which the box shows in
+      // its parentheses, without the box's Chinese.
+      const std::size_t open = c.says.find("（") + std::string_view("（").size();
+      const std::string sqlite_reason = c.says.substr(open, c.says.find("）") - open);
       EXPECT_EQ(run.err, "zorvane-lookup: the database " + CliPath(c, folder) +
-                             " cannot answer the window's statement: " + c.says + "\n");
+                             " cannot answer the window's statement (" + sqlite_reason + ")\n");
     }
   });
 }

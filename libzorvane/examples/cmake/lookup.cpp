@@ -5,11 +5,11 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  std::string error;
+  zorvane::OpenError error;
   const auto db = zorvane::Database::Open("", &error);
   if (!db) {
-    std::cerr << "lookup: " << error << '\n';
-    return 1;
+    std::cerr << "lookup: " << error.message << '\n';
+    return error.code == zorvane::OpenErrorCode::kNoSuchFile ? 2 : 1;
   }
   for (int i = 1; i < argc; ++i) {
     const zorvane::Record r = db->Lookup(argv[i]);

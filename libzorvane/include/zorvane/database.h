@@ -3,9 +3,9 @@
 // lookup of Zorvane's window as a library: every text is judged exactly as
 // the window judges the same text pasted into its number box.
 //
-//   std::string error;
+//   zorvane::OpenError error;
 //   std::unique_ptr<zorvane::Database> db = zorvane::Database::Open("", &error);
-//   if (!db) { /* error says why, in one line */ }
+//   if (!db) { /* error.code says why, error.message too, in one line */ }
 //   zorvane::Record r = db->Lookup("13800138000");
 //   // r.status == zorvane::Status::kOk, r.carrier == "中国移动", r.area == "北京",
 //   // r.block() == "1380013"
@@ -20,7 +20,8 @@
 // name or a postal code (CitiesOfAreaCode, CitiesNamed, CitiesOfZip).
 //
 // Texts are UTF-8. The carrier is the block's original one: since 2019 a
-// number may have moved to another carrier.
+// number may have moved to another carrier. As the standard library's, the
+// calls but Open throw std::bad_alloc when memory runs out.
 #pragma once
 
 #include <array>
@@ -32,7 +33,8 @@
 #include <string_view>
 #include <vector>
 
-#define ZORVANE_API __attribute__((visibility("default")))
+#include "zorvane/export.h"
+#include "zorvane/version.h"
 
 namespace zorvane {
 
@@ -57,8 +59,29 @@ enum class Status : std::uint8_t {
   kService = 5
 };
 
-// "ok", "not_found", "bad_length", "bad_prefix", "landline", "service".
-ZORVANE_API std::string_view StatusName(Status status);
+// "ok", "not_found", "bad_length", "bad_prefix", "landline", "service";
+// "unknown" for any other value.
+ZORVANE_EXPORT std::string_view StatusName(Status status);
+
+// Why a database could not be opened; the values are the C API's statuses
+// of the same names (ZORVANE_NO_SUCH_FILE ...).
+enum class OpenErrorCode : std::int8_t {
+  kOutOfMemory = -2,
+  kNoSuchFile = -3,    // no file at the path
+  kCannotRead = -4,    // a file, but it cannot be read: no permission, a read error
+  kNotADatabase = -5,  // not a Zorvane database, or a damaged one
+  kWrongPassword = -6  // a Zorvane database with another password
+};
+
+// "out_of_memory", "no_such_file", "cannot_read", "not_a_database",
+// "wrong_password"; "unknown" for any other value.
+ZORVANE_EXPORT std::string_view OpenErrorName(OpenErrorCode code);
+
+struct OpenError {
+  OpenErrorCode code = OpenErrorCode::kNotADatabase;
+  // One line in English naming the file and the cause.
+  std::string message;
+};
 
 // Bit-fields, so that the options stay one byte, as callers built against an
 // earlier version pass them.
@@ -77,20 +100,21 @@ struct LookupOptions {
 
 // The class of a Record's service: "emergency", "public_service",
 // "carrier_service", "national_service", "toll_free"; "" for 0 (none).
-ZORVANE_API std::string_view ServiceClassOf(std::uint8_t service);
+ZORVANE_EXPORT std::string_view ServiceClassOf(std::uint8_t service);
 // The well-known fixed name of a Record's service (110: 报警), or "".
-ZORVANE_API std::string_view ServiceNameOf(std::uint8_t service);
+ZORVANE_EXPORT std::string_view ServiceNameOf(std::uint8_t service);
 
 struct Record {
   Status status = Status::kBadLength;
   // Which service number, for kService; 0 otherwise. Read it through
   // service_class() and service_name().
   std::uint8_t service = 0;
-  // The block's data; empty unless status is kOk. For kLandline: the area
-  // code, its province, its cities and their postal codes (a code shared by
-  // several cities names them all, in the order of their postal codes,
-  // joined by "/"), and an empty carrier. Each view stays valid, and ends in
-  // a NUL byte, while the Database lives.
+  // The block's data; all empty unless status is kOk or kLandline. For
+  // kLandline: an empty carrier, the area code with its 0 ("0755"), and the
+  // code's provinces, cities and postal codes, each once, joined by "/" when
+  // the code is shared (in the order of their postal codes); area is the
+  // province and the city as for a mobile number. Each view stays valid,
+  // and ends in a NUL byte, while the Database lives.
   std::string_view carrier, area, province, city, zip, area_code;
   // The block the window asks the database for: seven digits for an
   // eleven-digit number, up to 28 characters for other input (abc gives
@@ -117,12 +141,14 @@ struct CarrierBlocks {
   std::size_t blocks = 0;
 };
 
-class ZORVANE_API Database {
+class ZORVANE_EXPORT Database {
  public:
   // Opens a location database, checking its password exactly as the
   // program does; an empty path opens DefaultDatabasePath(). The file is
-  // read once and never changed. On failure returns null and sets *error
-  // (when given) to one line naming the file and the cause.
+  // read once and never changed. On failure (out of memory too) returns
+  // null and sets *error, when given, to why; it throws nothing.
+  static std::unique_ptr<Database> Open(std::string_view path, OpenError* error = nullptr);
+  // The same, with the message alone.
   static std::unique_ptr<Database> Open(std::string_view path, std::string* error);
 
   ~Database();
@@ -162,15 +188,19 @@ class ZORVANE_API Database {
  private:
   friend struct DatabaseInternals;
   struct Data;
+  static std::unique_ptr<Database> OpenData(std::string_view path, OpenError* error);
   explicit Database(std::unique_ptr<Data> data);
   std::unique_ptr<Data> data_;
 };
 
 // The database the program installs: $ZORVANE_DB when set and not empty,
 // else the path fixed when the library was built.
-ZORVANE_API std::string DefaultDatabasePath();
+ZORVANE_EXPORT std::string DefaultDatabasePath();
 
-// The library's version, "MAJOR.MINOR.PATCH".
-ZORVANE_API std::string_view Version();
+// The library's own version, "MAJOR.MINOR.PATCH", and as a number,
+// MAJOR * 1000000 + MINOR * 1000 + PATCH; the version compiled against is
+// ZORVANE_VERSION and ZORVANE_VERSION_NUMBER.
+ZORVANE_EXPORT std::string_view Version();
+ZORVANE_EXPORT int VersionNumber();
 
 }  // namespace zorvane
