@@ -20,6 +20,8 @@ namespace zorvane {
 // run of them), filled, and committed.
 class RecordSink {
  public:
+  virtual ~RecordSink() = default;
+
   // Room for n bytes and kSlack bytes of scratch after them; null once the
   // output has failed.
   virtual char* Reserve(std::size_t n) = 0;
@@ -30,7 +32,6 @@ class RecordSink {
   RecordSink() = default;
   RecordSink(const RecordSink&) = default;
   RecordSink& operator=(const RecordSink&) = default;
-  ~RecordSink() = default;
 };
 
 enum class InputEncoding : std::uint8_t { kUtf8, kGbk };
