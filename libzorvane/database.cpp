@@ -179,10 +179,10 @@ DatabaseInternals::Answer DatabaseInternals::Judge(const LookupImage& image,
   }
   // The common text, eleven ASCII digits beginning with 1, needs no more
   // than its digits; any other goes the window's whole way.
-  if (fast_path && judged.size() == 11) {
+  if (fast_path && judged.size() == kCommonDigits) {
     if (const std::uint32_t block = FastBlock(judged.data())) {
       const std::uint16_t place = image.PlaceId(block);
-      return {place != 0 ? Status::kOk : Status::kNotFound, judged.substr(0, 7), place};
+      return {place != 0 ? Status::kOk : Status::kNotFound, judged.substr(0, kBlockDigits), place};
     }
   }
   // A text that reads as a landline or a service number is never one the

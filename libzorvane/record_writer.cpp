@@ -12,9 +12,6 @@
 namespace zorvane {
 namespace {
 
-constexpr std::size_t kDigits = 11;
-constexpr std::size_t kBlockDigits = 7;
-
 bool IsCommonStatus(Status status) { return status == Status::kOk || status == Status::kNotFound; }
 
 }  // namespace
@@ -24,7 +21,7 @@ RecordWriter::RecordWriter(const LookupImage& image, const RecordFormat& format,
     : image_(image),
       format_(format),
       options_(options),
-      fast_record_size_(kDigits + kBlockDigits + format.max_pieces_size()),
+      fast_record_size_(kCommonDigits + kBlockDigits + format.max_pieces_size()),
       place_counts_(image.place_count() + 1u, 0) {}
 
 inline bool RecordWriter::PutRun(const char* const* text, const std::uint32_t* block, std::size_t n,
@@ -43,8 +40,8 @@ inline bool RecordWriter::PutRun(const char* const* text, const std::uint32_t* b
     if (head.size != 0) o = PutPiece<16>(o, head);
     // Eleven bytes as two overlapping eight.
     std::memcpy(o, text[i], 8);
-    std::memcpy(o + kDigits - 8, text[i] + kDigits - 8, 8);
-    o += kDigits;
+    std::memcpy(o + kCommonDigits - 8, text[i] + kCommonDigits - 8, 8);
+    o += kCommonDigits;
     const RecordFormat::Rest rest = rests[place[i]];  // a copy: the stores below may alias it
     // Fixed sizes, each past the rest by less than the record's slack.
     if (rest.size <= kSlack) {
@@ -75,15 +72,16 @@ bool RecordWriter::WriteLines(std::string_view lines, RecordSink* out) {
     const char* line[kRun];
     std::uint32_t block[kRun];
     std::size_t n = 0;
-    while (n < kRun && options_.fast_path && end - p > static_cast<std::ptrdiff_t>(kDigits)) {
+    while (n < kRun && options_.fast_path && end - p > static_cast<std::ptrdiff_t>(kCommonDigits)) {
       const std::uint32_t b = FastBlock(p);
       std::size_t length = 0;
       if (b != 0) {
-        if (p[kDigits] == '\n') {
-          length = kDigits + 1;
-        } else if (p[kDigits] == '\r' && end - p > static_cast<std::ptrdiff_t>(kDigits + 1) &&
-                   p[kDigits + 1] == '\n') {
-          length = kDigits + 2;
+        if (p[kCommonDigits] == '\n') {
+          length = kCommonDigits + 1;
+        } else if (p[kCommonDigits] == '\r' &&
+                   end - p > static_cast<std::ptrdiff_t>(kCommonDigits + 1) &&
+                   p[kCommonDigits + 1] == '\n') {
+          length = kCommonDigits + 2;
         }
       }
       if (length == 0) break;
@@ -109,10 +107,10 @@ bool RecordWriter::WriteLines(std::string_view lines, RecordSink* out) {
 
 bool RecordWriter::WriteText(std::string_view text, RecordSink* out) {
   text = text.substr(0, kMaxLineBytes);
-  if (options_.fast_path && text.size() == kDigits) {
+  if (options_.fast_path && text.size() == kCommonDigits) {
     if (const std::uint32_t block = FastBlock(text.data())) {
       Held& held = held_[held_count_++];
-      std::memcpy(held.digits, text.data(), kDigits);
+      std::memcpy(held.digits, text.data(), kCommonDigits);
       held.block = block;
       return held_count_ < kRun || Flush(out);
     }

@@ -232,7 +232,6 @@ RecordFormat::RecordFormat(Format format, const PlaceTable& places, std::uint32_
 }
 
 void RecordFormat::BuildRests(std::uint32_t image_places) {
-  constexpr std::size_t kBlockDigits = 7;
   std::vector<std::size_t> offsets;
   for (std::uint32_t p = 0; p <= image_places; ++p) {
     const Piece middle = mid(p != 0 ? Status::kOk : Status::kNotFound);
