@@ -200,31 +200,40 @@ std::unique_ptr<Database> Database::OpenData(std::string_view path, OpenError* e
 DatabaseInternals::Answer DatabaseInternals::Judge(const Database& db, std::string_view text,
                                                    const LookupOptions& options,
                                                    std::string* scratch) {
-  const std::string_view original = text;
-  if (options.normalize) {
-    if (std::optional<std::string> normalized = NormalizeNumber(text)) {
+  return Judge(db.data_->image, options.all_numbers ? &db : nullptr, {text, text, false},
+               options.normalize, /*fast_path=*/true, scratch);
+}
+
+DatabaseInternals::Answer DatabaseInternals::Judge(const LookupImage& image,
+                                                   const Database* all_numbers, const Text& text,
+                                                   bool normalize, bool fast_path,
+                                                   std::string* scratch) {
+  // A normalized text is ASCII digits, the same bytes in either encoding.
+  std::string_view judged = text.window;
+  if (normalize) {
+    if (std::optional<std::string> normalized = NormalizeNumber(text.utf8)) {
       *scratch = std::move(*normalized);
-      text = *scratch;
+      judged = *scratch;
     }
   }
-  const LookupImage& image = db.data_->image;
   // The common text, eleven ASCII digits beginning with 1, needs no more
   // than its digits; any other goes the window's whole way.
-  if (text.size() == 11) {
-    if (const std::uint32_t block = FastBlock(text.data())) {
+  if (fast_path && judged.size() == kCommonDigits) {
+    if (const std::uint32_t block = FastBlock(judged.data())) {
       const std::uint16_t place = image.PlaceId(block);
-      return {place != 0 ? Status::kOk : Status::kNotFound, text.substr(0, 7), place};
+      return {place != 0 ? Status::kOk : Status::kNotFound, judged.substr(0, kBlockDigits), place};
     }
   }
   // A text that reads as a landline or a service number is never one the
   // window accepts (none begins with 1 and has eleven digits), so its
-  // verdict, the slow part, is not needed.
-  if (options.all_numbers) {
-    if (std::optional<Answer> other = JudgeOther(db, original, options.normalize, scratch)) {
+  // verdict, the slow part, is not needed. (JudgeOther leaves scratch alone
+  // when it reads neither.)
+  if (all_numbers != nullptr) {
+    if (std::optional<Answer> other = JudgeOther(*all_numbers, text.utf8, normalize, scratch)) {
       return *other;
     }
   }
-  WindowVerdict verdict = JudgeUtf8(text);
+  WindowVerdict verdict = text.window_gbk ? JudgeAsWindow(judged) : JudgeUtf8(judged);
   *scratch = std::move(verdict.block);
   const std::uint16_t place = verdict.leading == 1 ? image.PlaceId(verdict.block_number) : 0;
   return {StatusOf(verdict.leading, place != 0), *scratch, place};

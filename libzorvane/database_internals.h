@@ -23,6 +23,19 @@ struct DatabaseInternals {
   };
   static Answer Judge(const Database& db, std::string_view text, const LookupOptions& options,
                       std::string* scratch);
+  // A text in the forms the judgement reads.
+  struct Text {
+    std::string_view utf8;    // what --normalize and the other numbers read
+    std::string_view window;  // what goes into the number box
+    bool window_gbk = false;  // window is GBK; else UTF-8, converted as JudgeUtf8 does
+  };
+  // The one order of the judgement, for the library, the batch and the
+  // service alike: the common text's fast path (off only in the tests that
+  // compare it with the window's way), then with all_numbers a landline or a
+  // service number of that database, then the window's way. image is the one
+  // of all_numbers, when given.
+  static Answer Judge(const LookupImage& image, const Database* all_numbers, const Text& text,
+                      bool normalize, bool fast_path, std::string* scratch);
   // A text that the mobile judgement rejects, read as a landline or a
   // service number (all_numbers); nothing when it is neither.
   static std::optional<Answer> JudgeOther(const Database& db, std::string_view utf8, bool normalize,

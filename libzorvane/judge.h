@@ -44,6 +44,11 @@ inline Status StatusOf(std::int32_t leading, bool found) {
   return leading == 0 ? Status::kBadLength : Status::kBadPrefix;
 }
 
+// The common text: a mobile number's eleven ASCII digits, beginning with 1,
+// whose block is its first seven.
+inline constexpr std::size_t kCommonDigits = 11;
+inline constexpr std::size_t kBlockDigits = 7;
+
 // The block of the common line: p[0..10] are eleven ASCII digits and p[0] is
 // '1'. Returns 1000000..1999999, or 0 when the eleven bytes are not of that
 // form. Reads exactly eleven bytes.

@@ -155,14 +155,16 @@ void AppendTail(Format format, const PlaceFields& fields, std::uint32_t place, s
 }  // namespace
 
 RecordFormat::RecordFormat(Format format, const Database& db, bool all_numbers)
-    : RecordFormat(format, DatabaseInternals::Places(db), DatabaseInternals::FirstService(db),
+    : RecordFormat(format, DatabaseInternals::Places(db),
+                   DatabaseInternals::Image(db).place_count(), DatabaseInternals::FirstService(db),
                    all_numbers) {}
 
 RecordFormat::RecordFormat(Format format, const LookupImage& image)
-    : RecordFormat(format, PlaceTable(image), image.place_count() + 1u, false) {}
+    : RecordFormat(format, PlaceTable(image), image.place_count(), image.place_count() + 1u,
+                   false) {}
 
-RecordFormat::RecordFormat(Format format, const PlaceTable& places, std::uint32_t first_service,
-                           bool all_numbers)
+RecordFormat::RecordFormat(Format format, const PlaceTable& places, std::uint32_t image_places,
+                           std::uint32_t first_service, bool all_numbers)
     : format_(format) {
   const bool json = format == Format::kJsonl;
   const std::string separator = format == Format::kCsv ? "," : "\t";
@@ -226,6 +228,23 @@ RecordFormat::RecordFormat(Format format, const PlaceTable& places, std::uint32_
     longest_tail = std::max(longest_tail, tails_.back().size);
   }
   max_pieces_size_ = head_.size + longest_mid + longest_tail;
+  BuildRests(image_places);
+}
+
+void RecordFormat::BuildRests(std::uint32_t image_places) {
+  std::vector<std::size_t> offsets;
+  for (std::uint32_t p = 0; p <= image_places; ++p) {
+    const Piece middle = mid(p != 0 ? Status::kOk : Status::kNotFound);
+    const Piece& tail = tails_[p];
+    offsets.push_back(rest_arena_.size());
+    rest_arena_.append(middle.data, middle.size);
+    rest_arena_.append(kBlockDigits, '0');
+    rest_arena_.append(tail.data, tail.size);
+    rests_.push_back({nullptr, static_cast<std::uint32_t>(rest_arena_.size() - offsets.back()),
+                      static_cast<std::uint32_t>(middle.size)});
+  }
+  rest_arena_.append(kRestSlack, '\0');
+  for (std::size_t p = 0; p < rests_.size(); ++p) rests_[p].data = rest_arena_.data() + offsets[p];
 }
 
 char* RecordFormat::PutInput(char* out, std::string_view utf8) const {

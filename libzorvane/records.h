@@ -83,10 +83,25 @@ class RecordFormat {
   // The most that a record needs besides its input field and the block.
   std::size_t max_pieces_size() const { return max_pieces_size_; }
 
+  // What follows a common text's eleven digits in its record, by place of
+  // the lookup image (0: not_found): the mid of its status, the block's seven
+  // digits (zeros here, the text's own in the record, from block_at) and the
+  // tail. One copy instead of three, of up to kRestSlack bytes in a fixed
+  // size: every rest is followed by kRestSlack readable bytes.
+  struct Rest {
+    const char* data;
+    std::uint32_t size;
+    std::uint32_t block_at;
+  };
+  static constexpr std::size_t kRestSlack = 128;
+  const Rest* rests() const { return rests_.data(); }
+
  private:
-  // Answers from first_service on are services 1, 2, ...
-  RecordFormat(Format format, const PlaceTable& places, std::uint32_t first_service,
-               bool all_numbers);
+  // Answers from first_service on are services 1, 2, ...; answers 1 to
+  // image_places are the lookup image's places.
+  RecordFormat(Format format, const PlaceTable& places, std::uint32_t image_places,
+               std::uint32_t first_service, bool all_numbers);
+  void BuildRests(std::uint32_t image_places);
 
   Format format_;
   std::string header_;
@@ -95,6 +110,8 @@ class RecordFormat {
   Piece mids_[kAllStatusCount]{};
   std::vector<Piece> tails_;
   std::size_t max_pieces_size_ = 0;
+  std::string rest_arena_;  // every rest, then kRestSlack bytes
+  std::vector<Rest> rests_;
 };
 
 }  // namespace zorvane

@@ -13,8 +13,6 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 }  // namespace
 
 // ---- Output ----
@@ -96,99 +94,52 @@ bool Output::Flush() {
 // ---- Input ----
 
 Input::Input(std::string name, int fd, bool owned, std::int64_t size, bool skip_bom)
-    : name_(std::move(name)), fd_(fd), owned_(owned), size_(size), skip_bom_(skip_bom) {
-  carry_.reserve(kMaxLineBytes + 1);
-}
+    : name_(std::move(name)), fd_(fd), owned_(owned), size_(size), lines_(skip_bom) {}
 
 Input::~Input() {
   if (owned_) ::close(fd_);
 }
 
-bool Input::Read(char* buffer, std::size_t capacity, std::size_t* filled) {
+bool Input::Read(char* buffer, std::size_t capacity, std::size_t* got) {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer + *filled, capacity - *filled);
+    const ssize_t n = ::read(fd_, buffer, capacity);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error_ = Reason(errno);
       return false;
     }
     consumed_ += n;
-    if (n == 0) {
-      eof_ = true;
-      skipping_ = false;
-      return true;
-    }
-    auto got = static_cast<std::size_t>(n);
-    if (skipping_) {
-      // The newline that ends the cut line was handed out with its start.
-      char* const start = buffer + *filled;
-      const void* nl = std::memchr(start, '\n', got);
-      if (nl == nullptr) continue;
-      const std::size_t rest = static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1;
-      std::memmove(start, start + rest, got - rest);
-      got -= rest;
-      skipping_ = false;
-      if (got == 0) continue;
-    }
-    *filled += got;
+    eof_ = n == 0;
+    *got = static_cast<std::size_t>(n);
     return true;
   }
 }
 
-void Input::Carry(std::string_view start) {
-  if (start.size() <= kMaxLineBytes) {
-    carry_.assign(start);
-    return;
-  }
-  // Already longer than any line the batch keeps: its start, ended by a
-  // newline of its own, and the rest of it is read past.
-  carry_.assign(start.substr(0, kMaxLineBytes));
-  carry_ += '\n';
-  skipping_ = true;
-}
-
 bool Input::Next(char* buffer, std::size_t capacity, std::string_view* piece) {
-  std::size_t filled = carry_.size();
-  std::memcpy(buffer, carry_.data(), filled);
-  carry_.clear();
-  std::size_t scanned = 0;  // bytes known to hold no newline
-  std::size_t end = 0;      // the piece's end
+  using zorvane::LineSplitter;
+  // Bytes are read after room for the line held over from before, which goes
+  // in front of the lines they complete: a piece is one span of the buffer.
+  char* const read_at = buffer + LineSplitter::kMaxHeld;
   for (;;) {
-    // The mark is known to be there, or not, once three bytes are in or one
-    // that differs from it; until then no newline can have come either.
-    const std::string_view head(buffer, filled);
-    if (skip_bom_ &&
-        (filled >= kByteOrderMark.size() || eof_ || !kByteOrderMark.starts_with(head))) {
-      if (head.starts_with(kByteOrderMark)) {
-        filled -= kByteOrderMark.size();
-        std::memmove(buffer, buffer + kByteOrderMark.size(), filled);
-        scanned = 0;
-      }
-      skip_bom_ = false;
-    }
-    if (const void* nl = ::memrchr(buffer + scanned, '\n', filled - scanned)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer) + 1;
-      Carry(std::string_view(buffer + end, filled - end));
-      break;
-    }
-    scanned = filled;
-    if (filled > kMaxLineBytes) {
-      // One line, longer than any the batch keeps: its start, ended by a
-      // newline in place of its next byte, and the rest of it is read past.
-      buffer[kMaxLineBytes] = '\n';
-      end = kMaxLineBytes + 1;
-      skipping_ = true;
-      break;
-    }
     if (eof_) {
-      if (filled == 0) return false;
-      end = filled;
-      break;
+      if (finished_) return false;
+      finished_ = true;
+      const std::string_view last = lines_.Finish();
+      if (last.empty()) return false;
+      std::memcpy(buffer, last.data(), last.size());
+      *piece = std::string_view(buffer, last.size());
+      return true;
     }
-    if (!Read(buffer, capacity, &filled)) return false;
+    std::size_t got = 0;
+    if (!Read(read_at, capacity - LineSplitter::kMaxHeld, &got)) return false;
+    const LineSplitter::Lines lines = lines_.Feed(std::string_view(read_at, got));
+    if (lines.held.empty() && lines.run.empty()) continue;
+    char* const run = read_at + (lines.run.empty() ? 0 : lines.run.data() - read_at);
+    char* const start = run - lines.held.size();
+    std::memcpy(start, lines.held.data(), lines.held.size());
+    *piece = std::string_view(start, lines.held.size() + lines.run.size());
+    return true;
   }
-  *piece = std::string_view(buffer, end);
-  return true;
 }
 
 std::unique_ptr<Input> Input::Open(const std::string& name, bool skip_bom, std::string* error) {

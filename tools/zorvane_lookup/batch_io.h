@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "libzorvane/line_rules.h"
+#include "libzorvane/record_writer.h"
 #include "libzorvane/records.h"
 #include "tools/zorvane_lookup/batch_turns.h"
 
@@ -22,7 +24,7 @@ namespace batch {
 // write(); a record is never split between two writes of its own making.
 // After a failed write, whatever part of the failed write reached a regular
 // file is cut off again, so the file ends with a whole record.
-class Output {
+class Output final : public zorvane::RecordSink {
  public:
   // Each write() has a cost of its own besides the bytes it moves, so the
   // buffer is large enough that the calls are few; and small enough that
@@ -42,12 +44,12 @@ class Output {
 
   // Room for one record of at most n bytes, plus zorvane::kSlack bytes of scratch
   // after it; null once a write has failed or the turns stopped.
-  char* Reserve(std::size_t n) {
+  char* Reserve(std::size_t n) override {
     if (capacity_ - used_ >= n + zorvane::kSlack) return buffer_.get() + used_;
     return ReserveSlow(n);
   }
   // The record written at the place Reserve gave is complete up to end.
-  void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void Commit(char* end) override { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
   bool Append(std::string_view text);
   // Writes every buffered record (inside a piece, in its turn). False on a
@@ -72,21 +74,16 @@ class Output {
   bool in_turn_ = false;
 };
 
-// The longest line the batch keeps: a longer line is judged and shown by
-// its first kMaxLineBytes bytes, and the rest of it is read past. The window
-// takes 11 bytes of a text, which even in four-byte characters come from its
-// first 44 bytes, so the cut never changes a verdict; it bounds the memory a
-// line without end could take.
-inline constexpr std::size_t kMaxLineBytes = 1024;
-
 // One input: a file, or standard input for "-", read piece by piece into
 // buffers its reader gives, so that memory stays the same however large the
-// input or long its lines.
+// input or long its lines. Its lines are cut by the library's line rules
+// (line_rules.h), as the service cuts a body's.
 class Input {
  public:
-  // The least room a piece's buffer needs: a line cut to kMaxLineBytes and
-  // its newline, carried over from the previous piece, and as much to read.
-  static constexpr std::size_t kMinBuffer = 2 * (kMaxLineBytes + 1);
+  // The least room a piece's buffer needs: the line held over from the
+  // previous piece, and at least as much to read.
+  static constexpr std::size_t kMinBuffer =
+      zorvane::LineSplitter::kMaxHeld + zorvane::kMaxLineBytes;
 
   // The file is opened at once; on failure returns null with a one-line
   // reason in *error. With skip_bom, a UTF-8 byte-order mark at its start is
@@ -105,22 +102,17 @@ class Input {
 
   // Reads the next piece of whole lines into buffer (capacity >= kMinBuffer
   // bytes); only the input's last line can come without its newline. A line
-  // longer than kMaxLineBytes whose end is not in the buffer comes cut to
-  // its first kMaxLineBytes bytes, ended by a newline of its own, and the
-  // rest of it is read past (the line processor cuts every longer line so).
-  // The start of a line that the buffer could not complete is kept for the
-  // next piece. False at the end, and on a read error (then error() says
-  // why).
+  // begun in an earlier read comes cut to its first kMaxLineBytes + 1 bytes,
+  // ended by its newline, and the rest of it is read past (the line
+  // processor cuts every longer line to kMaxLineBytes). False at the end,
+  // and on a read error (then error() says why).
   bool Next(char* buffer, std::size_t capacity, std::string_view* piece);
   const std::string& error() const { return error_; }
 
  private:
   Input(std::string name, int fd, bool owned, std::int64_t size, bool skip_bom);
-  // Reads more into buffer after its filled bytes, past the rest of a cut
-  // line; false on a read error.
-  bool Read(char* buffer, std::size_t capacity, std::size_t* filled);
-  // Keeps the start of the next line, which the piece did not complete.
-  void Carry(std::string_view start);
+  // Reads what comes next into buffer; false on a read error.
+  bool Read(char* buffer, std::size_t capacity, std::size_t* got);
 
   std::string name_;
   int fd_;
@@ -128,10 +120,9 @@ class Input {
   std::int64_t size_;
   std::int64_t consumed_ = 0;
   std::string error_;
-  std::string carry_;
-  bool skip_bom_;  // the first bytes may still turn out to be a byte-order mark
+  zorvane::LineSplitter lines_;
   bool eof_ = false;
-  bool skipping_ = false;  // the rest of a cut line comes next
+  bool finished_ = false;  // the last line, without its newline, is handed out
 };
 
 }  // namespace batch

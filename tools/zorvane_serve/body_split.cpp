@@ -7,11 +7,7 @@
 namespace serve {
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
-}
+constexpr std::string_view kBom = zorvane::kByteOrderMark;
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -30,59 +26,13 @@ int HexValue(char c) {
 // ---- Lines ----
 
 void LineSplitter::Feed(std::string_view piece, const NumberSink& sink) {
-  if (!bom_done_) {
-    while (!piece.empty() && bom_matched_ < kBom.size()) {
-      if (piece.front() != kBom[bom_matched_]) break;
-      ++bom_matched_;
-      piece.remove_prefix(1);
-    }
-    if (bom_matched_ == kBom.size()) {
-      bom_done_ = true;
-    } else if (!piece.empty()) {
-      // Not a byte-order mark after all: its first bytes are the line's.
-      bom_done_ = true;
-      FeedLines(kBom.substr(0, bom_matched_), sink);
-    } else {
-      return;
-    }
-  }
-  FeedLines(piece, sink);
+  const zorvane::LineSplitter::Lines lines = lines_.Feed(piece);
+  zorvane::ForEachLineText(lines.held, sink);
+  zorvane::ForEachLineText(lines.run, sink);
 }
 
 void LineSplitter::Finish(const NumberSink& sink) {
-  if (!bom_done_) {
-    bom_done_ = true;
-    FeedLines(kBom.substr(0, bom_matched_), sink);
-  }
-  if (!partial_.empty()) {
-    EndLine(partial_, sink);
-    partial_.clear();
-  }
-}
-
-void LineSplitter::FeedLines(std::string_view piece, const NumberSink& sink) {
-  while (!piece.empty()) {
-    const void* nl = std::memchr(piece.data(), '\n', piece.size());
-    const std::size_t end =
-        nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - piece.data())
-                      : piece.size();
-    if (partial_.empty() && nl != nullptr) {
-      EndLine(piece.substr(0, end), sink);
-    } else {
-      const std::size_t room = kMaxNumberBytes + 1 - partial_.size();
-      partial_.append(piece.substr(0, std::min(end, room)));
-      if (nl == nullptr) return;
-      EndLine(partial_, sink);
-      partial_.clear();
-    }
-    piece.remove_prefix(end + 1);
-  }
-}
-
-void LineSplitter::EndLine(std::string_view line, const NumberSink& sink) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  line = line.substr(0, kMaxNumberBytes);
-  if (!IsBlankLine(line)) sink(line);
+  zorvane::ForEachLineText(lines_.Finish(), sink);
 }
 
 // ---- A JSON array of strings ----

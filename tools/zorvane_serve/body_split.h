@@ -14,19 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "libzorvane/line_rules.h"
+
 namespace serve {
 
-// The longest text judged and shown: the batch's longest line. The window
-// reads no more than a text's first 11 bytes, so the cut never changes a
-// verdict.
-inline constexpr std::size_t kMaxNumberBytes = 1024;
+// The longest text judged and shown: the batch's longest line.
+inline constexpr std::size_t kMaxNumberBytes = zorvane::kMaxLineBytes;
 
 using NumberSink = std::function<void(std::string_view number)>;
 
-// Lines, read as zorvane-lookup --batch reads them: a line's trailing CR is
-// not part of it; a line of nothing but blanks (space, tab, CR, VT, FF) is
-// no number and is skipped; a UTF-8 byte-order mark at the start of the body
-// is skipped; a line is cut to its first kMaxNumberBytes bytes.
+// Lines, one number each, read by the library's line rules (line_rules.h),
+// as zorvane-lookup --batch reads them. (A lookup writes the records of the
+// lines straight from zorvane::LineSplitter; this hands them on one by one.)
 class LineSplitter {
  public:
   void Feed(std::string_view piece, const NumberSink& sink);
@@ -34,14 +33,7 @@ class LineSplitter {
   void Finish(const NumberSink& sink);
 
  private:
-  void FeedLines(std::string_view piece, const NumberSink& sink);
-  void EndLine(std::string_view line, const NumberSink& sink);
-
-  std::size_t bom_matched_ = 0;  // bytes of a byte-order mark seen at the start
-  bool bom_done_ = false;
-  // The start of a line whose newline has not come: at most
-  // kMaxNumberBytes + 1 bytes, enough to tell a trailing CR within the cut.
-  std::string partial_;
+  zorvane::LineSplitter lines_;
 };
 
 // A JSON array of strings (RFC 8259: whitespace around the tokens, every

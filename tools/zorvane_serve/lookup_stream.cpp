@@ -5,17 +5,16 @@ namespace serve {
 LookupStream::LookupStream(const Dataset& data, BodyKind kind, zorvane::Format format,
                            zorvane::LookupOptions options)
     : kind_(kind), writer_(data, format, options) {
-  sink_ = [this](std::string_view number) {
-    ++numbers_;
-    writer_.Write(number, out_);
-  };
+  sink_ = [this](std::string_view number) { writer_.Write(number, out_); };
 }
 
 bool LookupStream::Feed(std::string_view piece, OutBuffer* out) {
   out_ = out;
   bool good = true;
   if (kind_ == BodyKind::kLines) {
-    lines_.Feed(piece, sink_);
+    const zorvane::LineSplitter::Lines lines = lines_.Feed(piece);
+    writer_.WriteLines(lines.held, out);
+    writer_.WriteLines(lines.run, out);
   } else {
     good = json_.Feed(piece, sink_);
   }
@@ -27,7 +26,7 @@ bool LookupStream::Finish(OutBuffer* out) {
   out_ = out;
   bool good = true;
   if (kind_ == BodyKind::kLines) {
-    lines_.Finish(sink_);
+    writer_.WriteLines(lines_.Finish(), out);
   } else {
     good = json_.Finish();
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "libzorvane/line_rules.h"
 #include "tools/zorvane_serve/body_split.h"
 #include "tools/zorvane_serve/dataset.h"
 #include "tools/zorvane_serve/out_buffer.h"
@@ -34,19 +35,17 @@ class LookupStream {
   bool Finish(OutBuffer* out);
 
   const std::string& error() const { return json_.error(); }
-  std::uint64_t numbers() const { return numbers_; }
-  const std::array<std::uint64_t, zorvane::kAllStatusCount>& counts() const {
-    return writer_.counts();
-  }
+  std::uint64_t numbers() const { return writer_.records(); }
+  std::array<std::uint64_t, zorvane::kAllStatusCount> counts() const { return writer_.counts(); }
 
  private:
   BodyKind kind_;
   RecordWriter writer_;
-  LineSplitter lines_;
+  // A text body's lines go to the writer in runs, straight from the pieces.
+  zorvane::LineSplitter lines_;
   JsonArraySplitter json_;
   OutBuffer* out_ = nullptr;  // where the sink writes, during a call
   NumberSink sink_;
-  std::uint64_t numbers_ = 0;
 };
 
 }  // namespace serve

@@ -9,20 +9,21 @@
 #include <memory>
 #include <string_view>
 
+#include "libzorvane/record_writer.h"
 #include "libzorvane/records.h"
 
 namespace serve {
 
-class OutBuffer {
+class OutBuffer final : public zorvane::RecordSink {
  public:
   // Room for n bytes (and the slack) after what is written; the pointer
-  // stays valid until the next Reserve or Append.
-  char* Reserve(std::size_t n) {
+  // stays valid until the next Reserve or Append. Never null.
+  char* Reserve(std::size_t n) override {
     if (capacity_ - size_ < n + zorvane::kSlack) Grow(n);
     return data_.get() + size_;
   }
   // What was written from the place Reserve gave ends at end.
-  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void Commit(char* end) override { size_ = static_cast<std::size_t>(end - data_.get()); }
 
   void Append(std::string_view bytes) {
     char* at = Reserve(bytes.size());

@@ -1,14 +1,14 @@
 // One record per text, byte for byte the record that zorvane-lookup --batch
-// writes for the same line: the text is judged by the library's judgement
-// and the record is put together from the library's record pieces.
+// writes for the same line: both write through the library's
+// zorvane::RecordWriter, over the dataset's record pieces.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "libzorvane/judge.h"
+#include "libzorvane/record_writer.h"
 #include "libzorvane/records.h"
 #include "tools/zorvane_serve/dataset.h"
 #include "tools/zorvane_serve/out_buffer.h"
@@ -24,34 +24,21 @@ class RecordWriter {
   // The header line of tsv and csv; empty for jsonl.
   std::string_view header() const { return format_.header(); }
 
-  // Writes the record of a text (cut to kMaxNumberBytes, as the caller
-  // has already done for lines). The records of common texts may be held
-  // back until the next Flush, which must come before the output is used.
-  void Write(std::string_view text, OutBuffer* out);
-  void Flush(OutBuffer* out);
+  // Writes the record of a text, cut to kMaxNumberBytes. The records of
+  // common texts may be held back until the next Flush, which must come
+  // before the output is used.
+  void Write(std::string_view text, OutBuffer* out) { (void)writer_.WriteText(text, out); }
+  // Writes the records of a run of whole lines of a text body.
+  void WriteLines(std::string_view lines, OutBuffer* out) { (void)writer_.WriteLines(lines, out); }
+  void Flush(OutBuffer* out) { (void)writer_.Flush(out); }
 
   // Records written, by zorvane::Status.
-  const std::array<std::uint64_t, zorvane::kAllStatusCount>& counts() const { return counts_; }
+  std::array<std::uint64_t, zorvane::kAllStatusCount> counts() const;
+  std::uint64_t records() const { return writer_.records(); }
 
  private:
-  const zorvane::Database& database_;
-  const zorvane::LookupImage& image_;
   const zorvane::RecordFormat& format_;
-  zorvane::LookupOptions options_;
-  std::array<std::uint64_t, zorvane::kAllStatusCount> counts_{};
-  std::size_t fast_record_size_;
-  // Common texts waiting for their records: their places are looked up
-  // together, so that the misses in the block table overlap instead of
-  // queueing behind each other.
-  static constexpr std::size_t kRun = 32;
-  struct Pending {
-    char digits[12];
-    std::uint32_t block;
-  };
-  std::array<Pending, kRun> pending_;
-  std::size_t pending_count_ = 0;
-  std::string shown_;
-  std::string scratch_;
+  zorvane::RecordWriter writer_;
 };
 
 }  // namespace serve
