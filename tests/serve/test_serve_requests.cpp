@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/body_cuts.h"
 #include "tools/zorvane_serve/body_split.h"
 #include "tools/zorvane_serve/media.h"
 #include "tools/zorvane_serve/options.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using serve::kMaxNumberBytes;
+using zorvane_test::Cuts;
 using Numbers = std::vector<std::string>;
 
 // ---- The query ----
@@ -163,18 +165,6 @@ JsonResult SplitJson(const std::vector<std::string_view>& pieces) {
   if (result.good) result.good = splitter.Finish();
   result.error = splitter.error();
   return result;
-}
-
-// Every way of cutting the body into two pieces, and byte by byte.
-std::vector<std::vector<std::string_view>> Cuts(std::string_view body) {
-  std::vector<std::vector<std::string_view>> cuts;
-  for (std::size_t at = 0; at <= body.size(); ++at) {
-    cuts.push_back({body.substr(0, at), body.substr(at)});
-  }
-  std::vector<std::string_view> bytes;
-  for (std::size_t i = 0; i < body.size(); ++i) bytes.push_back(body.substr(i, 1));
-  cuts.push_back(bytes);
-  return cuts;
 }
 
 TEST(LineSplitter, ReadsLinesAsTheBatchDoes) {

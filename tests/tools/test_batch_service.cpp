@@ -15,6 +15,7 @@
 
 #include "libzorvane/database_internals.h"
 #include "libzorvane/records.h"
+#include "tests/support/body_cuts.h"
 #include "tests/support/fixture_db.h"
 #include "tests/tools/test_batch_support.h"
 #include "tools/zorvane_lookup/batch_io.h"
@@ -72,18 +73,6 @@ Output Service(const serve::Dataset& data, const std::vector<std::string_view>& 
   return {std::string(out.view()), stream.counts()};
 }
 
-// The body in two pieces cut at every byte, and byte by byte.
-std::vector<std::vector<std::string_view>> Cuts(std::string_view body) {
-  std::vector<std::vector<std::string_view>> cuts;
-  for (std::size_t at = 0; at <= body.size(); ++at) {
-    cuts.push_back({body.substr(0, at), body.substr(at)});
-  }
-  std::vector<std::string_view> bytes;
-  for (std::size_t i = 0; i < body.size(); ++i) bytes.push_back(body.substr(i, 1));
-  cuts.push_back(bytes);
-  return cuts;
-}
-
 TEST(BatchAndService, SameLinesGiveSameRecordsHoweverTheBodyIsCut) {
   zorvane_test::TempDir dir;
   batch_test::WriteFixtureDb(dir / "db.dat");
@@ -132,7 +121,7 @@ TEST(BatchAndService, SameLinesGiveSameRecordsHoweverTheBodyIsCut) {
                     .records,
                 batch.records)
           << "case " << c;
-      for (const auto& cut : Cuts(body)) {
+      for (const auto& cut : zorvane_test::Cuts(body)) {
         const Output service = Service(*data, cut, run.format, run.options);
         ASSERT_EQ(service.records, batch.records)
             << "case " << c << ", format " << static_cast<int>(run.format) << ", " << cut.size()
