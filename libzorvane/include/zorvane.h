@@ -45,8 +45,8 @@ typedef struct {
   char block[32]; /* what the window asks the database for: seven digits for an
                      eleven-digit number, up to 28 characters for odd input; a landline's
                      or service number's digits; NUL-terminated */
-  unsigned char service; /* which service number, for ZORVANE_SERVICE; else 0 (in what was
-                            padding, so the record keeps its size and layout) */
+  unsigned char service; /* which service number, for ZORVANE_SERVICE (read it with
+                            zorvane_service_class and zorvane_service_name); else 0 */
   const char *carrier, *area, *province, *city, *zip, *area_code; /* "" when absent; valid
                                                                       until zorvane_close; for
                                                                       a landline the code's
