@@ -593,7 +593,6 @@ class Stopping(ServiceTest):
         finally:
             stalled.close()
 
-
     def hold_open(self, service):
         """Connections the service cannot finish by itself: one in the middle
         of its header, one in the middle of a POST body, and a POST whose
@@ -622,7 +621,9 @@ class Stopping(ServiceTest):
 
     def test_connections_still_open_go_cleanly_at_the_timeout_or_a_second_signal(self):
         # The service ends with requests in flight: whatever they hold must
-        # go before what it uses, with nothing for the sanitizers to report.
+        # go before what it uses, with nothing for the sanitizers to report
+        # (clang's AddressSanitizer reports a stop callback called after
+        # main's locals are gone as a use after scope).
         path = self.db()
         cases = [("the stop timeout", "1", 1, "still open at the stop timeout"),
                  ("a second SIGTERM", "60", 2, "a second stop signal")]
@@ -642,6 +643,7 @@ class Stopping(ServiceTest):
                 self.stop(service)  # exit status 0, no sanitizer report
                 self.assertEqual(len(service.log_lines(logged)), 1, service.stderr())
                 self.assertEqual(len(service.log_lines("stopped$")), 1, service.stderr())
+
 
 if __name__ == "__main__":
     unittest.main()
