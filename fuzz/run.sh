@@ -17,8 +17,8 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] &&
-  targets=(decompose connection_text database_open batch_line phone_dat tsv_reader serve_request
-    other_numbers)
+  targets=(decompose connection_text database_open batch_line phone_dat lookup_image tsv_reader
+    serve_request other_numbers)
 case $seconds in
   '' | *[!0-9]*) say "fuzz/run.sh: SECONDS must be a whole number, not '$seconds'"; exit 2 ;;
 esac

@@ -28,7 +28,6 @@ class AreaCodeIndex {
 
   const KnownAreaCodes& known() const { return known_; }
   std::size_t code_count() const { return landlines_.size(); }
-  std::size_t city_count() const { return rows_.size(); }
 
   // The codes in order, from 0 to code_count() - 1, and the slot of a code
   // (its number without the 0); a code not known has none (-1).

@@ -37,6 +37,29 @@ bool Sha256(std::span<const std::uint8_t> data, std::uint8_t* digest) {
 
 std::size_t RoundUp4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
+// Blocks ascend strictly within kLowestBlock..kHighestBlock, each naming a
+// place 1..place_count.
+bool CheckBlocks(std::span<const BlockPlace> blocks, std::size_t place_count, std::string* error) {
+  std::uint32_t previous = 0;
+  for (const BlockPlace& b : blocks) {
+    if (b.block < kLowestBlock || b.block > kHighestBlock) {
+      *error = "the image covers blocks 1000000 to 1999999 only";
+      return false;
+    }
+    if (b.block <= previous) {
+      *error = "blocks must ascend strictly (block " + std::to_string(b.block) + ")";
+      return false;
+    }
+    if (b.place == 0 || b.place > place_count) {
+      *error = "block " + std::to_string(b.block) + " names place " + std::to_string(b.place) +
+               " of " + std::to_string(place_count);
+      return false;
+    }
+    previous = b.block;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsValidDataVersion(std::string_view version) {
@@ -63,13 +86,12 @@ bool BuildImage(std::span<const PlaceTexts> places, std::span<const BlockPlace> 
     *error = "data version must be 1 to 16 printable ASCII characters without blanks";
     return false;
   }
+  // Every block is checked before any is written: the ids are sized from the
+  // first and last blocks, so one out of order or out of range would land
+  // outside them.
+  if (!CheckBlocks(blocks, places.size(), error)) return false;
   const std::uint32_t first = blocks.front().block;
-  const std::uint32_t last = blocks.back().block;
-  if (first < kLowestBlock || last > kHighestBlock) {
-    *error = "the image covers blocks 1000000 to 1999999 only";
-    return false;
-  }
-  const std::uint32_t count = last - first + 1;
+  const std::uint32_t count = blocks.back().block - first + 1;
 
   std::size_t pool_size = 0;
   for (const PlaceTexts& p : places) {
@@ -98,19 +120,8 @@ bool BuildImage(std::span<const PlaceTexts> places, std::span<const BlockPlace> 
   std::memcpy(out.data() + kDataVersionAt, data_version.data(), data_version.size());
   Put32(out, kImageSizeAt, static_cast<std::uint32_t>(size));
 
-  std::uint32_t previous = 0;
   for (const BlockPlace& b : blocks) {
-    if (b.block <= previous) {
-      *error = "blocks must ascend strictly (block " + std::to_string(b.block) + ")";
-      return false;
-    }
-    if (b.place == 0 || b.place > places.size()) {
-      *error = "block " + std::to_string(b.block) + " names place " + std::to_string(b.place) +
-               " of " + std::to_string(places.size());
-      return false;
-    }
     base::StoreLe16(out.data() + ids_at + 2 * std::size_t{b.block - first}, b.place);
-    previous = b.block;
   }
 
   std::size_t k = 0;

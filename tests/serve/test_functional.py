@@ -593,6 +593,57 @@ class Stopping(ServiceTest):
         finally:
             stalled.close()
 
+    def hold_open(self, service):
+        """Connections the service cannot finish by itself: one in the middle
+        of its header, one in the middle of a POST body, and a POST whose
+        records the client does not read."""
+        held = []
+        for data in (b"GET /healthz HTTP/1.1\r\nHost: x\r\n",
+                     b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                     b"Content-Length: 100\r\n\r\n1380013"):
+            s = socket.create_connection(("127.0.0.1", service.port), timeout=10)
+            self.addCleanup(s.close)
+            s.sendall(data)
+            held.append(s)
+        unread = socket.create_connection(("127.0.0.1", service.port), timeout=3)
+        self.addCleanup(unread.close)
+        body = b"13800138000\n" * 200000
+        unread.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                       b"Content-Length: %d\r\n\r\n" % len(body))
+        try:
+            unread.sendall(body)  # stops when the service no longer reads
+        except socket.timeout:
+            pass
+        held.append(unread)
+        service.wait_for(lambda: service.request("GET", "/metrics")[2].find(
+            b"zorvane_connections_open 4") >= 0, "the connections held open")
+        return held
+
+    def test_connections_still_open_go_cleanly_at_the_timeout_or_a_second_signal(self):
+        # The service ends with requests in flight: whatever they hold must
+        # go before what it uses, with nothing for the sanitizers to report
+        # (clang's AddressSanitizer reports a stop callback called after
+        # main's locals are gone as a use after scope).
+        path = self.db()
+        cases = [("the stop timeout", "1", 1, "still open at the stop timeout"),
+                 ("a second SIGTERM", "60", 2, "a second stop signal")]
+        for name, stop_timeout, signals, logged in cases:
+            with self.subTest(name):
+                service = self.start(["--db", path, "--threads", "2", "--stop-timeout",
+                                      stop_timeout, "--read-timeout", "60"])
+                self.hold_open(service)
+                service.signal(signal.SIGTERM)
+                if signals == 2:
+                    service.wait_for(lambda: service.log_lines("SIGTERM: stopping"), "the stop")
+                    service.signal(signal.SIGTERM)
+                try:
+                    service.process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    pass  # self.stop kills it and fails
+                self.stop(service)  # exit status 0, no sanitizer report
+                self.assertEqual(len(service.log_lines(logged)), 1, service.stderr())
+                self.assertEqual(len(service.log_lines("stopped$")), 1, service.stderr())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -75,6 +75,13 @@ int Run(int argc, char** argv) {
   const unsigned threads =
       options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   net::io_context ioc(static_cast<int>(threads));
+  // The signals and the stop's timer on a strand of their own: the
+  // handlers and the cancels at the end never run at the same time. They
+  // are made before the server, whose stop callback uses them, so that
+  // they outlive it.
+  const auto strand = net::make_strand(ioc);
+  net::signal_set signals(strand, SIGHUP, SIGTERM, SIGINT);
+  net::steady_timer stop_timer(strand);
   serve::ServerConfig config;
   config.max_body = options.max_body;
   config.read_timeout = options.read_timeout;
@@ -87,11 +94,6 @@ int Run(int argc, char** argv) {
     return 1;
   }
 
-  // The signals and the stop's timer on a strand of their own: the
-  // handlers and the cancels at the end never run at the same time.
-  const auto strand = net::make_strand(ioc);
-  net::signal_set signals(strand, SIGHUP, SIGTERM, SIGINT);
-  net::steady_timer stop_timer(strand);
   bool stopping = false;  // only touched on the strand
   std::function<void(const boost::system::error_code&, int)> on_signal =
       [&](const boost::system::error_code& ec, int signal) {
@@ -110,9 +112,12 @@ int Run(int argc, char** argv) {
             if (wait_ec) return;
             serve::LogEvent(std::to_string(server.open_connections()) +
                             " connections still open at the stop timeout; closing them");
-            ioc.stop();
+            server.CloseAll();
           });
-          // Once the last connection is gone, nothing is left to wait for.
+          // Once the last connection is gone, nothing is left to wait for:
+          // with the signals and the timer cancelled, run() returns. The
+          // io_context is never stopped: connections left in it would be
+          // destroyed with it, after what they use.
           server.Stop([&] {
             net::post(strand, [&] {
               boost::system::error_code ignored;
@@ -122,7 +127,7 @@ int Run(int argc, char** argv) {
           });
         } else {
           serve::LogEvent("a second stop signal: stopping now");
-          ioc.stop();
+          server.CloseAll();
         }
         signals.async_wait(on_signal);
       };

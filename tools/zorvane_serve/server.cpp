@@ -64,6 +64,17 @@ bool IsParseError(const beast::error_code& ec) {
 
 class Session;
 
+// A POST's lookup with the data it reads, held and let go together: the
+// data is declared first, so that it outlives the stream.
+struct PostLookup {
+  PostLookup(std::shared_ptr<const Dataset> d, BodyKind kind, zorvane::Format format,
+             zorvane::LookupOptions options)
+      : data(std::move(d)), stream(*data, kind, format, options) {}
+
+  const std::shared_ptr<const Dataset> data;
+  LookupStream stream;
+};
+
 }  // namespace
 
 struct Server::Shared : std::enable_shared_from_this<Server::Shared> {
@@ -80,6 +91,8 @@ struct Server::Shared : std::enable_shared_from_this<Server::Shared> {
   void OnAccept(beast::error_code ec, tcp::socket socket);
   void Refuse(tcp::socket* socket);
   void Forget(const Session* session);
+  // The connections still registered; the mutex must be held.
+  std::vector<std::shared_ptr<Session>> LiveLocked() const;
 
   net::io_context& ioc;
   const ServerConfig config;
@@ -131,23 +144,26 @@ class Session : public std::enable_shared_from_this<Session> {
   // one on a request closes after its answer.
   void Stop() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->phase_ == Phase::kWaiting) self->stream_.cancel();
+      if (self->waiting_) self->stream_.cancel();
     });
   }
 
- private:
-  enum class Phase : std::uint8_t { kWaiting, kReading, kAnswering, kClosing };
+  // At the stop's end: closes the connection whatever it is doing; the
+  // handlers of its operations see the close and let it go.
+  void CloseNow() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+  }
 
+ private:
   const ServerConfig& config() const { return shared_->config; }
 
   // ---- Reading a request ----
 
   void WaitForRequest() {
-    phase_ = Phase::kWaiting;
+    waiting_ = true;
     if (shared_->stopping) return Close();
     if (buffer_.size() != 0) return ReadHeader();  // pipelined
     // An idle connection keeps no more than its socket and a small buffer.
-    data_.reset();
     lookup_.reset();
     piece_.reset();
     out_.Release();
@@ -167,7 +183,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void ReadHeader() {
-    phase_ = Phase::kReading;
+    waiting_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(kMaxHeader));
     parser_->body_limit(config().max_body);
@@ -180,7 +196,6 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnHeader(beast::error_code ec, std::size_t /*bytes*/) {
     started_ = std::chrono::steady_clock::now();
     first_request_ = false;
-    phase_ = Phase::kAnswering;
     endpoint_ = Endpoint::kOther;
     numbers_ = 0;
     head_ = false;
@@ -363,13 +378,13 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string error;
     const std::optional<BodyKind> kind = BodyKindOf(request[http::field::content_type], &error);
     if (!kind) return Refuse(ErrorReply(400, error), true);
-    data_ = shared_->data.Get();
-    if (!data_) return Refuse(ErrorReply(503, "no data loaded"), true);
+    std::shared_ptr<const Dataset> data = shared_->data.Get();
+    if (!data) return Refuse(ErrorReply(503, "no data loaded"), true);
 
     format_ = ChooseFormat(request[http::field::accept]);
-    lookup_ = std::make_unique<LookupStream>(*data_, *kind, format_, OptionsOf(parsed));
+    lookup_ = std::make_unique<PostLookup>(std::move(data), *kind, format_, OptionsOf(parsed));
     out_.Clear();
-    lookup_->Begin(&out_);
+    lookup_->stream.Begin(&out_);
     head_sent_ = false;
     body_bytes_ = 0;
     if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kBodyPiece);
@@ -411,8 +426,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (ec) return Abort();  // timed out or reset: nobody to answer
     const std::size_t got = kBodyPiece - parser_->get().body().size;
-    if (!lookup_->Feed(std::string_view(piece_.get(), got), &out_)) {
-      return PostFailed(ErrorReply(400, lookup_->error()));
+    if (!lookup_->stream.Feed(std::string_view(piece_.get(), got), &out_)) {
+      return PostFailed(ErrorReply(400, lookup_->stream.error()));
     }
     if (parser_->is_done()) return FinishPost();
     if (out_.size() >= kSendAt) return SendRecords(false);
@@ -420,9 +435,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void FinishPost() {
-    if (!lookup_->Finish(&out_)) return PostFailed(ErrorReply(400, lookup_->error()));
-    numbers_ = lookup_->numbers();
-    shared_->metrics.CountNumbers(lookup_->counts());
+    if (!lookup_->stream.Finish(&out_)) {
+      return PostFailed(ErrorReply(400, lookup_->stream.error()));
+    }
+    numbers_ = lookup_->stream.numbers();
+    shared_->metrics.CountNumbers(lookup_->stream.counts());
     if (!head_sent_) {
       // All of it fits in one answer of known length.
       return Send(Reply{200, std::string(ContentTypeOf(format_)), std::string(out_.view())});
@@ -525,7 +542,6 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Linger() {
-    phase_ = Phase::kClosing;
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
     if (ec) return Close();
@@ -546,7 +562,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Close() {
-    phase_ = Phase::kClosing;
+    waiting_ = false;
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
     stream_.close();
@@ -556,7 +572,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::string remote_;
-  Phase phase_ = Phase::kWaiting;
+  bool waiting_ = true;  // for a request, with none begun: a stop closes it at once
   bool first_request_ = true;
 
   // The request being answered.
@@ -573,8 +589,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::response<http::string_body>> response_;
 
   // A POST's stream.
-  std::shared_ptr<const Dataset> data_;
-  std::unique_ptr<LookupStream> lookup_;
+  std::unique_ptr<PostLookup> lookup_;
   zorvane::Format format_ = zorvane::Format::kJsonl;
   std::unique_ptr<char[]> piece_;
   OutBuffer out_;
@@ -660,13 +675,28 @@ void Server::Shared::Forget(const Session* session) {
   if (done) done();
 }
 
+std::vector<std::shared_ptr<Session>> Server::Shared::LiveLocked() const {
+  std::vector<std::shared_ptr<Session>> live;
+  live.reserve(sessions.size());
+  for (const auto& entry : sessions) {
+    if (std::shared_ptr<Session> session = entry.second.lock()) live.push_back(session);
+  }
+  return live;
+}
+
 // ---- The server ----
 
 Server::Server(net::io_context& ioc, const ServerConfig& config, const DataSlot& data,
                Metrics& metrics, AccessLog* access_log)
     : shared_(std::make_shared<Shared>(ioc, config, data, metrics, access_log)) {}
 
-Server::~Server() = default;
+Server::~Server() {
+  // Connections may outlive the server, held by their handlers until the
+  // io_context lets them go: the callback, and what it uses, must not be
+  // called from there.
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->on_empty = nullptr;
+}
 
 bool Server::Listen(const std::string& address, std::uint16_t port, std::string* error) {
   beast::error_code ec;
@@ -718,9 +748,7 @@ void Server::Stop(std::function<void()> done) {
   {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->stopping = true;
-    for (const auto& entry : shared_->sessions) {
-      if (std::shared_ptr<Session> session = entry.second.lock()) live.push_back(session);
-    }
+    live = shared_->LiveLocked();
     // The last connection to go calls done; with none, it is called here.
     (shared_->sessions.empty() ? done_now : shared_->on_empty) = std::move(done);
   }
@@ -732,6 +760,15 @@ void Server::Stop(std::function<void()> done) {
   for (const std::shared_ptr<Session>& session : live) session->Stop();
   live.clear();
   if (done_now) done_now();
+}
+
+void Server::CloseAll() {
+  std::vector<std::shared_ptr<Session>> live;
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    live = shared_->LiveLocked();
+  }
+  for (const std::shared_ptr<Session>& session : live) session->CloseNow();
 }
 
 std::size_t Server::open_connections() const {

@@ -51,8 +51,13 @@ class Server {
 
   // Stops accepting and closes the connections that wait for a request;
   // the others finish the request they are on and then close. Calls done
-  // (on one of the io_context's threads, or here) once none is left.
+  // (on one of the io_context's threads, or here) once none is left, if the
+  // server still exists then.
   void Stop(std::function<void()> done);
+  // After Stop, when waiting is over: closes every connection now, on a
+  // request or not. Their handlers still run, so the io_context is then
+  // left to run out of work rather than stopped, and done follows.
+  void CloseAll();
   std::size_t open_connections() const;
 
   struct Shared;

@@ -55,8 +55,8 @@ typedef struct {
   char block[32]; /* what the window asks the database for: seven digits for an
                      eleven-digit number, up to 28 characters for odd input; a landline's
                      or service number's digits; NUL-terminated */
-  unsigned char service; /* which service number, for ZORVANE_SERVICE; else 0 (in what was
-                            padding, so the record keeps its size and layout) */
+  unsigned char service; /* which service number, for ZORVANE_SERVICE (read it with
+                            zorvane_service_class and zorvane_service_name); else 0 */
   /* The block's data, "" when absent; "" all of them unless the status is
      ZORVANE_OK or ZORVANE_LANDLINE. A landline has an empty carrier, the
      area code with its 0 ("0755"), and the code's provinces, cities and
