@@ -8,7 +8,8 @@
 #                          (build-tsan/)
 #   ./test.sh --bench      also run the benchmarks
 #   ./test.sh --fuzz [SECONDS]  build the libFuzzer targets (build-fuzz/) and run
-#                          each for SECONDS (default 30); see fuzz/run.sh
+#                          each for SECONDS (default 30), see fuzz/run.sh; then the
+#                          service's stop tests on that clang build
 #   ./test.sh --lint       clang-tidy and cppcheck over the code; see scripts/lint.sh
 #   ./test.sh --package    make and check the Debian packages, then install, use and
 #                          purge them in a minimal Debian 12; see scripts/package.sh
@@ -22,7 +23,15 @@ case "${1:-}" in
   --bench) mode=bench ;;
   --fuzz)
     install_missing $PACKAGES_BUILD $PACKAGES_FUZZ
-    exec "$ZORVANE_ROOT/fuzz/run.sh" "${2:-30}"
+    "$ZORVANE_ROOT/fuzz/run.sh" "${2:-30}"
+    # The fuzz build is clang's, with AddressSanitizer, which sees an object
+    # used after its life has ended inside one function (GCC's sees it only
+    # once the function returns): the service's stop runs under it too.
+    say "zorvane-serve's stop, built by clang with the sanitizers"
+    ZORVANE_PROGRAM_DIR="$ZORVANE_ROOT/build-fuzz/bin" ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+      LSAN_OPTIONS="suppressions=$ZORVANE_ROOT/tests/sanitizer/lsan.supp" PYTHONDONTWRITEBYTECODE=1 \
+      timeout 300 /usr/bin/python3 "$ZORVANE_ROOT/tests/serve/test_functional.py" Stopping
+    exit 0
     ;;
   --lint)
     # Every source is checked, the comparison benchmark's too: its library
@@ -31,7 +40,7 @@ case "${1:-}" in
     exec "$ZORVANE_ROOT/scripts/lint.sh"
     ;;
   --package) exec "$ZORVANE_ROOT/scripts/package.sh" --test ;;
-  -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
   *) say "test.sh: unknown option $1"; exit 2 ;;
 esac
 
