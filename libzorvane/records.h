@@ -31,7 +31,7 @@ inline constexpr std::string_view kFieldNames[] = {
     "input", "status", "block", "carrier", "area", "province", "city", "zip", "area_code"};
 // The fields that a record of all numbers adds at its end: a service
 // number's class and well-known name (empty for every other answer).
-inline constexpr std::string_view kAllNumbersFieldNames[] = {"class", "name"};
+inline constexpr std::string_view kAllNumbersFieldNames[] = {"service_class", "service_name"};
 
 struct Piece {
   const char* data;

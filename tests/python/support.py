@@ -13,9 +13,8 @@ DATABASE = Path(os.environ["ZORVANE_DB"])
 
 # The columns of lookup_many and the batch, in their order.
 COLUMNS = ["input", "status", "block", "carrier", "area", "province", "city", "zip", "area_code"]
-# With all_numbers: two more, which the batch names class and name.
+# With all_numbers: two more, a service's class and name.
 ALL_NUMBERS_COLUMNS = COLUMNS + ["service_class", "service_name"]
-BATCH_NAMES = {"class": "service_class", "name": "service_name"}
 
 # Every run of a program in these tests ends within this bound.
 RUN_TIMEOUT = 60
@@ -68,7 +67,7 @@ def batch_answers(texts, normalize: bool, database: Path = DATABASE,
     if done.returncode != 0:
         raise AssertionError(f"zorvane-lookup failed: {done.stderr.decode()}")
     records = [json.loads(line) for line in done.stdout.decode().splitlines()]
-    return [{BATCH_NAMES.get(k, k): ("" if v is None else v) for k, v in r.items()}
+    return [{k: ("" if v is None else v) for k, v in r.items()}
             for r in records]
 
 

@@ -60,7 +60,8 @@ TEST_F(AllNumbersCli, BatchRecordsAreTheLibrarysAnswers) {
   const std::vector<std::string> records = Lines(run.out);
   ASSERT_EQ(records.size(), inputs.size() + 1);
   EXPECT_EQ(records[0],
-            "input\tstatus\tblock\tcarrier\tarea\tprovince\tcity\tzip\tarea_code\tclass\tname");
+            "input\tstatus\tblock\tcarrier\tarea\tprovince\tcity\tzip\tarea_code\tservice_class\t"
+            "service_name");
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     SCOPED_TRACE(inputs[i]);
     const zorvane::Record r = db->Lookup(inputs[i], {.normalize = true, .all_numbers = true});
@@ -85,15 +86,16 @@ TEST_F(AllNumbersCli, BatchRecordsAreTheLibrarysAnswers) {
   EXPECT_EQ(jsonl.out,
             "{\"input\":\"10086\",\"status\":\"service\",\"block\":\"10086\",\"carrier\":\"\","
             "\"area\":\"\",\"province\":\"\",\"city\":\"\",\"zip\":\"\",\"area_code\":\"\","
-            "\"class\":\"carrier_service\",\"name\":\"中国移动\"}\n"
+            "\"service_class\":\"carrier_service\",\"service_name\":\"中国移动\"}\n"
             "{\"input\":\"abc\",\"status\":\"bad_length\",\"block\":\"0000000\",\"carrier\":null,"
             "\"area\":null,\"province\":null,\"city\":null,\"zip\":null,\"area_code\":null,"
-            "\"class\":null,\"name\":null}\n");
+            "\"service_class\":null,\"service_name\":null}\n");
   const auto csv = RunLookup(Args({"--batch", "--all-numbers", "--format", "csv"}),
                              {.stdin_text = "01012345678\n"});
-  EXPECT_EQ(csv.out,
-            "input,status,block,carrier,area,province,city,zip,area_code,class,name\r\n"
-            "01012345678,landline,01012345678,,北京,北京,北京,100000,010,,\r\n");
+  EXPECT_EQ(
+      csv.out,
+      "input,status,block,carrier,area,province,city,zip,area_code,service_class,service_name\r\n"
+      "01012345678,landline,01012345678,,北京,北京,北京,100000,010,,\r\n");
 
   // Without the option: the mobile judgement alone, nine fields.
   const auto plain = RunLookup(Args({"--batch", "--normalize"}), {.stdin_text = kMixed});
