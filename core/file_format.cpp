@@ -52,10 +52,10 @@ std::string BuildSchema() {
          " INTEGER PRIMARY KEY, place INTEGER NOT NULL);\n";
   sql += "CREATE VIEW " + std::string(kMobileView) + " AS\n  SELECT b." + num + " AS " + num;
   for (std::size_t i = 0; i < kMobileFields.size(); ++i) {
-    const std::string column(Column(kMobileFields[i]));
+    const std::string_view column = Column(kMobileFields[i]);
     // Two lines, as the view has always been written: SQLite keeps the text.
     sql += i == 4 ? ",\n         " : ", ";
-    sql += "p." + column + " AS " + column;
+    sql.append("p.").append(column).append(" AS ").append(column);
   }
   sql += "\n  " + BlocksJoinPlaces() + ";\n";
   return sql;
