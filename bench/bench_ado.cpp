@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_format.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
@@ -29,9 +30,9 @@ bool OpenDatabase(ado::Connection& connection, benchmark::State& state) {
 }
 
 void BM_DerivePasswordVerifier(benchmark::State& state) {
-  const ado::PasswordVerifier stored = ado::MakeVerifier(ado::kDatabasePassword);
+  const file_format::PasswordVerifier stored = file_format::MakeVerifier(ado::kDatabasePassword);
   for ([[maybe_unused]] auto _ : state)
-    benchmark::DoNotOptimize(ado::CheckPassword(stored, ado::kDatabasePassword));
+    benchmark::DoNotOptimize(file_format::CheckPassword(stored, ado::kDatabasePassword));
   state.counters["iterations"] = stored.iterations;
 }
 BENCHMARK(BM_DerivePasswordVerifier)->Unit(benchmark::kMicrosecond);

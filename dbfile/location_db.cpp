@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/file_format.h"
 #include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
@@ -21,19 +22,20 @@ struct Meta {
 };
 
 bool ReadMeta(sqlite3* db, Meta* meta, std::string* error) {
-  Stmt s = Prepare(db, "SELECT key, value FROM zorvane_meta", error);
+  Stmt s = Prepare(db, file_format::MetaScanQuery(), error);
   if (!s) return false;
   int step;
   while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
     const std::string_view key = ColumnText(s.get(), 0);
     const int type = sqlite3_column_type(s.get(), 1);
+    using namespace file_format;
     if (key == kDataVersionKey && type == SQLITE_TEXT) {
       meta->data_version = std::string(ColumnText(s.get(), 1));
     } else if (key == kRowCountKey && type == SQLITE_INTEGER) {
       meta->row_count = sqlite3_column_int64(s.get(), 1);
-    } else if (key == zorvane::kImageKey && type == SQLITE_BLOB) {
+    } else if (key == kImageKey && type == SQLITE_BLOB) {
       meta->image = ColumnBlob(s.get(), 1);
-    } else if (key == zorvane::kAreaCodesKey && type == SQLITE_TEXT) {
+    } else if (key == kAreaCodesKey && type == SQLITE_TEXT) {
       meta->area_codes = std::string(ColumnText(s.get(), 1));
     }
   }
@@ -46,10 +48,8 @@ bool ReadMeta(sqlite3* db, Meta* meta, std::string* error) {
 // Every row of blocks joined with places, through the builder, so that a
 // table read back passes the same checks as one read from text.
 bool ReadTable(sqlite3* db, BlockTable* table, std::string* error) {
-  Stmt s = Prepare(db,
-                   "SELECT b.num, p.province, p.city, p.zip, p.code, p.t, p.area "
-                   "FROM blocks b JOIN places p ON p.id = b.place ORDER BY b.num",
-                   error);
+  // num, then the texts in Field order.
+  Stmt s = Prepare(db, file_format::BlocksWithPlacesQuery(), error);
   if (!s) return false;
   BlockTableBuilder builder("row");
   std::uint32_t row = 0;
@@ -57,7 +57,11 @@ bool ReadTable(sqlite3* db, BlockTable* table, std::string* error) {
   while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
     ++row;
     const sqlite3_int64 num = sqlite3_column_int64(s.get(), 0);
-    const std::string_view t = ColumnText(s.get(), 5);
+    const auto text = [&](file_format::Field field) {
+      return ColumnText(s.get(), 1 + static_cast<int>(field));
+    };
+    using file_format::Field;
+    const std::string_view t = text(Field::kT);
     const std::optional<std::uint8_t> carrier = CarrierByFullName(t);
     const auto fail = [&](const std::string& reason) {
       *error = "block " + std::to_string(num) + ": " + reason;
@@ -68,11 +72,11 @@ bool ReadTable(sqlite3* db, BlockTable* table, std::string* error) {
       return fail("not a seven-digit block starting with 1");
     }
     if (!carrier) return fail("unknown carrier \"" + std::string(t) + "\"");
-    Place place{std::string(ColumnText(s.get(), 1)), std::string(ColumnText(s.get(), 2)),
-                std::string(ColumnText(s.get(), 3)), std::string(ColumnText(s.get(), 4)), *carrier};
-    if (place.Area() != ColumnText(s.get(), 6)) {
-      return fail("area \"" + std::string(ColumnText(s.get(), 6)) + "\" should be \"" +
-                  place.Area() + "\"");
+    Place place{std::string(text(Field::kProvince)), std::string(text(Field::kCity)),
+                std::string(text(Field::kZip)), std::string(text(Field::kCode)), *carrier};
+    if (place.Area() != text(Field::kArea)) {
+      return fail("area \"" + std::string(text(Field::kArea)) + "\" should be \"" + place.Area() +
+                  "\"");
     }
     if (std::string reason = builder.Add(static_cast<std::uint32_t>(num), std::move(place), row);
         !reason.empty()) {
@@ -96,14 +100,6 @@ std::string AreaCodeTable(const BlockTable& table) {
     if (used[i]) places.push_back({p.code, p.province, p.city, p.zip});
   }
   return zorvane::FormatAreaCodes(std::move(places));
-}
-
-std::string ImageGuardName(std::string_view table, std::string_view change) {
-  std::string name(table);
-  name += '_';
-  name += change;
-  name += "_drops_image";
-  return name;
 }
 
 Db OpenLocationDb(const std::filesystem::path& path, std::string_view password,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf.h"
+#include "core/file_format.h"
 #include "dbfile/location_db.h"
 #include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
@@ -97,7 +98,7 @@ bool CheckProgramOpens(const std::filesystem::path& path, std::string_view passw
        {&table.blocks.front(), &table.blocks[table.blocks.size() / 2], &table.blocks.back()}) {
     const Place& place = table.PlaceOf(*b);
     const std::u16string statement =
-        base::Utf8ToUtf16("select * from Mobile where num='" + std::to_string(b->num) + "'");
+        base::Utf8ToUtf16(file_format::MobileQuery(std::to_string(b->num)));
     ado::Recordset rs;
     ado::Variant area, t;
     if (!rs.Open(statement, &conn, 3, 3, ado::kCmdText) || rs.Eof() ||
@@ -152,9 +153,9 @@ bool CheckImageGuards(sqlite3* db, std::string* error) {
   if (!s) return false;
   std::vector<std::string> present;
   while (sqlite3_step(s.get()) == SQLITE_ROW) present.emplace_back(ColumnText(s.get(), 0));
-  for (std::string_view table : kGuardedTables) {
-    for (std::string_view change : kGuardedChanges) {
-      const std::string name = ImageGuardName(table, change);
+  for (std::string_view table : file_format::kGuardedTables) {
+    for (std::string_view change : file_format::kGuardedChanges) {
+      const std::string name = file_format::ImageGuardName(table, change);
       if (std::find(present.begin(), present.end(), name) == present.end()) {
         *error = "the trigger " + name + " that keeps the lookup image in step is missing";
         return false;
@@ -183,7 +184,8 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
     return fail();
   }
 
-  Stmt count = Prepare(handle.get(), "SELECT count(*) FROM Mobile", &reason);
+  Stmt count = Prepare(handle.get(),
+                       "SELECT count(*) FROM " + std::string(file_format::kMobileView), &reason);
   if (!count || sqlite3_step(count.get()) != SQLITE_ROW) return fail();
   const std::int64_t rows = sqlite3_column_int64(count.get(), 0);
   if (rows != db.row_count || rows != static_cast<std::int64_t>(db.table.blocks.size())) {
@@ -218,8 +220,7 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
 }
 
 std::vector<std::string> ProgramQueryPlan(sqlite3* db, std::string_view block, std::string* error) {
-  const std::string sql =
-      "EXPLAIN QUERY PLAN select * from Mobile where num='" + std::string(block) + "'";
+  const std::string sql = "EXPLAIN QUERY PLAN " + file_format::MobileQuery(block);
   std::vector<std::string> plan;
   Stmt s = Prepare(db, sql, error);
   if (!s) return plan;

@@ -6,62 +6,22 @@
 #include <variant>
 
 #include "base/utf.h"
+#include "core/file_format.h"
 #include "dbfile/atomic_file.h"
 #include "dbfile/location_db.h"
 #include "dbfile/verify_location_db.h"
 #include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
-#include "platform/ado/provider_file.h"
 
 namespace dbfile {
 namespace {
-
-// Rows inserted in key order fill their pages completely, so the page size
-// matters little for the blocks table (about eleven bytes a row); small pages
-// waste less in the small tables. On the shipped data: 4 KiB 7.3 MB,
-// 64 KiB 7.6 MB.
-constexpr int kPageSize = 4096;
-
-constexpr std::string_view kSchema = R"sql(
-CREATE TABLE zorvane_meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
-CREATE TABLE places(
-  id INTEGER PRIMARY KEY,
-  area TEXT NOT NULL,
-  t TEXT NOT NULL,
-  province TEXT NOT NULL,
-  city TEXT NOT NULL,
-  zip TEXT NOT NULL,
-  code TEXT NOT NULL);
-CREATE TABLE blocks(num INTEGER PRIMARY KEY, place INTEGER NOT NULL);
-CREATE VIEW Mobile AS
-  SELECT b.num AS num, p.area AS area, p.t AS t, p.zip AS zip, p.code AS code,
-         p.province AS province, p.city AS city
-  FROM blocks b JOIN places p ON p.id = b.place;
-)sql";
-
-// The triggers, created last so that the rows just written fire none. The
-// area codes are derived from the same places as the image, so they go too.
-std::string ImageGuards() {
-  std::string sql;
-  for (std::string_view table : kGuardedTables) {
-    for (std::string_view change : kGuardedChanges) {
-      std::string upper(change);
-      for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
-      sql += "CREATE TRIGGER " + ImageGuardName(table, change) + " AFTER " + upper + " ON " +
-             std::string(table) + " BEGIN DELETE FROM zorvane_meta WHERE key IN ('" +
-             std::string(zorvane::kImageKey) + "', '" + std::string(zorvane::kAreaCodesKey) +
-             "'); END;\n";
-    }
-  }
-  return sql;
-}
 
 // One metadata row; the value is a text, an integer or a blob, and keeps that
 // type in the file (the provider reads the verifier only as a blob).
 using MetaValue = std::variant<std::string_view, std::int64_t, std::span<const std::uint8_t>>;
 
 bool InsertMeta(sqlite3* db, std::string_view key, MetaValue value, std::string* error) {
-  Stmt s = Prepare(db, "INSERT INTO zorvane_meta(key, value) VALUES (?, ?)", error);
+  Stmt s = Prepare(db, file_format::MetaInsertStatement(), error);
   if (!s) return false;
   sqlite3_bind_text(s.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   if (const auto* text = std::get_if<std::string_view>(&value)) {
@@ -94,9 +54,10 @@ bool BuildImage(const BlockTable& table, std::string_view data_version,
 
 bool WriteTables(sqlite3* db, const BlockTable& table, const WriteOptions& options,
                  std::string* error) {
-  ado::PasswordVerifier verifier;
+  using namespace file_format;
+  PasswordVerifier verifier;
   try {
-    verifier = ado::MakeVerifier(options.password);
+    verifier = MakeVerifier(options.password);
   } catch (const std::exception& e) {
     *error = std::string("cannot make the password verifier: ") + e.what();
     return false;
@@ -109,18 +70,20 @@ bool WriteTables(sqlite3* db, const BlockTable& table, const WriteOptions& optio
   // it needs no journal and no syncs of its own.
   const std::string pragmas = "PRAGMA page_size=" + std::to_string(kPageSize) +
                               "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;";
-  if (!Exec(db, pragmas, error) || !Exec(db, "BEGIN", error) || !Exec(db, kSchema, error)) {
+  if (!Exec(db, pragmas, error) || !Exec(db, "BEGIN", error) || !Exec(db, SchemaSql(), error)) {
     return false;
   }
 
-  Stmt place = Prepare(db, "INSERT INTO places VALUES (?, ?, ?, ?, ?, ?, ?)", error);
+  // A place's id, then its texts in Field order, the columns' order.
+  Stmt place = Prepare(
+      db, "INSERT INTO " + std::string(kPlacesTable) + " VALUES (?, ?, ?, ?, ?, ?, ?)", error);
   if (!place) return false;
   for (std::size_t i = 0; i < table.places.size(); ++i) {
     const Place& p = table.places[i];
     const std::string area = p.Area();
     const std::string_view texts[] = {area, p.T(), p.province, p.city, p.zip, p.code};
     sqlite3_bind_int64(place.get(), 1, static_cast<sqlite3_int64>(i) + 1);
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < static_cast<int>(kFieldCount); ++k) {
       sqlite3_bind_text(place.get(), k + 2, texts[k].data(), static_cast<int>(texts[k].size()),
                         SQLITE_TRANSIENT);
     }
@@ -129,7 +92,7 @@ bool WriteTables(sqlite3* db, const BlockTable& table, const WriteOptions& optio
   }
 
   // In num order, so that the table's pages fill completely.
-  Stmt block = Prepare(db, "INSERT INTO blocks VALUES (?, ?)", error);
+  Stmt block = Prepare(db, "INSERT INTO " + std::string(kBlocksTable) + " VALUES (?, ?)", error);
   if (!block) return false;
   for (const Block& b : table.blocks) {
     sqlite3_bind_int64(block.get(), 1, b.num);
@@ -139,16 +102,16 @@ bool WriteTables(sqlite3* db, const BlockTable& table, const WriteOptions& optio
   }
 
   using Blob = std::span<const std::uint8_t>;
-  return InsertMeta(db, ado::kFormatKey, ado::kFormat, error) &&
+  // The triggers last, so that the rows just written fire none.
+  return InsertMeta(db, kFormatKey, kFormat, error) &&
          InsertMeta(db, kDataVersionKey, std::string_view(options.data_version), error) &&
          InsertMeta(db, kRowCountKey, static_cast<std::int64_t>(table.blocks.size()), error) &&
-         InsertMeta(db, ado::kSaltKey, Blob(verifier.salt), error) &&
-         InsertMeta(db, ado::kIterationsKey, std::int64_t{verifier.iterations}, error) &&
-         InsertMeta(db, ado::kVerifierKey, Blob(verifier.verifier), error) &&
-         InsertMeta(db, zorvane::kImageKey, Blob(image), error) &&
-         InsertMeta(db, zorvane::kAreaCodesKey, std::string_view(area_codes), error) &&
-         Exec(db, ImageGuards(), error) &&
-         Exec(db, "COMMIT", error);
+         InsertMeta(db, kSaltKey, Blob(verifier.salt), error) &&
+         InsertMeta(db, kIterationsKey, std::int64_t{verifier.iterations}, error) &&
+         InsertMeta(db, kVerifierKey, Blob(verifier.verifier), error) &&
+         InsertMeta(db, kImageKey, Blob(image), error) &&
+         InsertMeta(db, kAreaCodesKey, std::string_view(area_codes), error) &&
+         Exec(db, ImageGuardsSql(), error) && Exec(db, "COMMIT", error);
 }
 
 }  // namespace

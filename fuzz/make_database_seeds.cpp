@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/file_format.h"
 #include "dbfile/location_db.h"
 #include "dbfile/table_io.h"
 #include "lookup/lookup_command.h"
@@ -43,7 +44,7 @@ void Shrink(const std::filesystem::path& file) {
 
 // A fresh verifier of one iteration in place of the one the tool wrote.
 void OneIteration(const std::filesystem::path& file, const char* password) {
-  const ado::PasswordVerifier v = ado::MakeVerifier(password, 1);
+  const file_format::PasswordVerifier v = file_format::MakeVerifier(password, 1);
   auto hex = [](const std::vector<std::uint8_t>& bytes) {
     std::string out = "X'";
     for (std::uint8_t b : bytes) {

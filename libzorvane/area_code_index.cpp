@@ -63,7 +63,7 @@ std::string Joined(const City* begin, const City* end, Get get) {
     const std::string_view t = get(*c);
     if (std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
     seen.push_back(t);
-    if (!text.empty()) text += '/';
+    if (!text.empty()) text += file_format::area_codes::kCityJoiner;
     text += t;
   }
   return text;

@@ -8,6 +8,11 @@
 namespace zorvane {
 namespace {
 
+using file_format::area_codes::kCityJoiner;
+using file_format::area_codes::kFields;
+using file_format::area_codes::kFieldSeparator;
+using file_format::area_codes::kLineEnd;
+
 bool IsDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -25,7 +30,7 @@ std::uint64_t ZipOrder(std::string_view zip) {
 // the joined fields of a shared code ambiguous.
 bool IsFieldText(std::string_view s) {
   return !s.empty() && CheckPlaceText(s) == PlaceTextFault::kNone &&
-         s.find('/') == std::string_view::npos;
+         s.find(kCityJoiner) == std::string_view::npos;
 }
 
 auto OrderKey(const City& c) {
@@ -64,9 +69,9 @@ std::string FormatAreaCodes(std::vector<City> places) {
     last = &c;
     for (std::string_view field : {c.area_code, c.province, c.city, c.zip}) {
       text += field;
-      text += '\t';
+      text += kFieldSeparator;
     }
-    text.back() = '\n';
+    text.back() = kLineEnd;
   }
   return text;
 }
@@ -81,14 +86,14 @@ bool ParseAreaCodes(std::string_view text, std::vector<City>* rows, std::string*
   };
   while (!text.empty()) {
     ++line_number;
-    const std::size_t end = text.find('\n');
+    const std::size_t end = text.find(kLineEnd);
     if (end == std::string_view::npos) return fail("no line end");
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
-    std::string_view fields[4];
-    for (std::size_t f = 0; f < 4; ++f) {
-      const std::size_t tab = line.find('\t');
-      if ((tab == std::string_view::npos) != (f == 3)) return fail("not four fields");
+    std::string_view fields[kFields];
+    for (std::size_t f = 0; f < kFields; ++f) {
+      const std::size_t tab = line.find(kFieldSeparator);
+      if ((tab == std::string_view::npos) != (f == kFields - 1)) return fail("not four fields");
       fields[f] = line.substr(0, tab);
       line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
     }

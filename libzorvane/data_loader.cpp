@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/utf.h"
+#include "core/file_format.h"
 #include "libzorvane/lookup_image.h"
 #include "lookup/data_components.h"
 #include "lookup/decompose.h"
@@ -23,14 +24,33 @@ constexpr std::int32_t kStaticCursor = 3;
 constexpr std::int32_t kReadOnlyLock = 1;
 constexpr std::int32_t kConnectUnspecified = -1;
 
-constexpr char16_t kImageQuery[] = u"select value from zorvane_meta where key='lookup_image'";
-constexpr char16_t kTableQuery[] = u"select * from Mobile";
-constexpr char16_t kDataVersionQuery[] = u"select value from zorvane_meta where key='data_version'";
-constexpr char16_t kAreaCodesQuery[] = u"select value from zorvane_meta where key='area_codes'";
+// The statements and names of the file format, in the layer's UTF-16.
+std::u16string Utf16(std::string_view text) { return base::Utf8ToUtf16(text); }
 
-// The image's fields, by the Mobile table's column names.
-constexpr std::array<std::u16string_view, kFieldCount> kColumns = {u"area", u"t",   u"province",
-                                                                   u"city", u"zip", u"code"};
+std::u16string MetaValueQuery(std::string_view key) {
+  return Utf16(file_format::MetaValueQuery(key));
+}
+
+// The value column of a metadata row.
+const std::u16string& ValueColumn() {
+  static const std::u16string column = Utf16(file_format::kMetaValueColumn);
+  return column;
+}
+
+// The image's fields, by the Mobile table's column names, and its block
+// number.
+const std::array<std::u16string, kFieldCount>& Columns() {
+  static const std::array<std::u16string, kFieldCount> columns = [] {
+    std::array<std::u16string, kFieldCount> names;
+    for (std::size_t f = 0; f < kFieldCount; ++f) names[f] = Utf16(file_format::kFieldColumns[f]);
+    return names;
+  }();
+  return columns;
+}
+const std::u16string& NumColumn() {
+  static const std::u16string column = Utf16(file_format::kNumColumn);
+  return column;
+}
 
 // The layer's own reason in English (its descriptions are the window's
 // Chinese), or what failed when it has none.
@@ -65,7 +85,8 @@ OpenError OpenFailure(const ado::Status& status) {
 // Reads the image's bytes; on failure says why in *reason.
 bool ReadImage(ado::Connection* connection, std::vector<std::uint8_t>* bytes, std::string* reason) {
   ado::Recordset rs;
-  if (ado::Status s = rs.Open(kImageQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText);
+  if (ado::Status s = rs.Open(MetaValueQuery(file_format::kImageKey), connection, kStaticCursor,
+                              kReadOnlyLock, ado::kCmdText);
       !s) {
     *reason = "cannot read the lookup image (" + Reason(s, "the query fails") + ")";
     return false;
@@ -75,8 +96,9 @@ bool ReadImage(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
     return false;
   }
   ado::Variant value;
-  if (!rs.Collect(u"value", &value) || (value.vt != ado::kVtArrayUI1 && value.vt != ado::kVtBlob &&
-                                        value.vt != ado::kVtBlobObject)) {
+  if (!rs.Collect(ValueColumn(), &value) ||
+      (value.vt != ado::kVtArrayUI1 && value.vt != ado::kVtBlob &&
+       value.vt != ado::kVtBlobObject)) {
     *reason = "the lookup image is not a byte string";
     return false;
   }
@@ -89,8 +111,9 @@ bool ReadImage(ado::Connection* connection, std::vector<std::uint8_t>* bytes, st
 std::string DataVersion(ado::Connection* connection) {
   ado::Recordset rs;
   ado::Variant value;
-  if (!rs.Open(kDataVersionQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText) ||
-      rs.Eof() || !rs.Collect(u"value", &value) || value.vt != ado::kVtBstr) {
+  if (!rs.Open(MetaValueQuery(file_format::kDataVersionKey), connection, kStaticCursor,
+               kReadOnlyLock, ado::kCmdText) ||
+      rs.Eof() || !rs.Collect(ValueColumn(), &value) || value.vt != ado::kVtBstr) {
     return "unknown";
   }
   const std::string version = base::Utf16ToUtf8(value.text);
@@ -102,8 +125,9 @@ std::string DataVersion(ado::Connection* connection) {
 std::string AreaCodes(ado::Connection* connection) {
   ado::Recordset rs;
   ado::Variant value;
-  if (!rs.Open(kAreaCodesQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText) ||
-      rs.Eof() || !rs.Collect(u"value", &value) || value.vt != ado::kVtBstr) {
+  if (!rs.Open(MetaValueQuery(file_format::kAreaCodesKey), connection, kStaticCursor, kReadOnlyLock,
+               ado::kCmdText) ||
+      rs.Eof() || !rs.Collect(ValueColumn(), &value) || value.vt != ado::kVtBstr) {
     return {};
   }
   return base::Utf16ToUtf8(value.text);
@@ -172,7 +196,8 @@ bool ReadTable(ado::Connection* connection, std::string_view data_version,
                std::vector<std::uint8_t>* bytes, std::string* error) {
   ado::Recordset rs;
   (void)rs.SetCursorLocation(ado::kUseServer);
-  ado::Status s = rs.Open(kTableQuery, connection, kStaticCursor, kReadOnlyLock, ado::kCmdText);
+  ado::Status s = rs.Open(Utf16(file_format::MobileScanQuery()), connection, kStaticCursor,
+                          kReadOnlyLock, ado::kCmdText);
   if (!s) {
     *error = "cannot read the Mobile table (" + Reason(s, "the query fails") + ")";
     return false;
@@ -191,7 +216,7 @@ bool ReadTable(ado::Connection* connection, std::string_view data_version,
   std::string key;
   // A failed step ends the result, so the loop stops there too.
   for (; !rs.Eof(); s = rs.MoveNext()) {
-    if (!rs.Collect(u"num", &num)) {
+    if (!rs.Collect(NumColumn(), &num)) {
       *error = "the Mobile table has no num column";
       return false;
     }
@@ -201,11 +226,11 @@ bool ReadTable(ado::Connection* connection, std::string_view data_version,
 
     // Which columns the table has is asked once; a missing one stays empty.
     key.clear();
-    for (std::size_t f = 0; f < kColumns.size(); ++f) {
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
       if (!columns_known) {
-        present[f] = rs.Collect(kColumns[f], &values[f]).ok();
+        present[f] = rs.Collect(Columns()[f], &values[f]).ok();
       } else if (present[f]) {
-        (void)rs.Collect(kColumns[f], &values[f]);
+        (void)rs.Collect(Columns()[f], &values[f]);
       }
       if (present[f]) AppendPlaceKey(values[f], &key);
     }
@@ -218,7 +243,7 @@ bool ReadTable(ado::Connection* connection, std::string_view data_version,
         return false;
       }
       Texts texts;
-      for (std::size_t f = 0; f < kColumns.size(); ++f) {
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
         if (present[f]) texts[f] = FieldText(values[f]);
       }
       places.push_back(std::move(texts));

@@ -10,18 +10,8 @@
 namespace zorvane {
 namespace {
 
-// Header field offsets (see the header's table).
-constexpr std::size_t kVersionAt = 8;
-constexpr std::size_t kFirstBlockAt = 12;
-constexpr std::size_t kBlockCountAt = 16;
-constexpr std::size_t kPlaceCountAt = 20;
-constexpr std::size_t kRowCountAt = 24;
-constexpr std::size_t kIdsAt = 28;
-constexpr std::size_t kIndexAt = 32;
-constexpr std::size_t kPoolAt = 36;
-constexpr std::size_t kPoolSizeAt = 40;
-constexpr std::size_t kDataVersionAt = 44;
-constexpr std::size_t kImageSizeAt = 60;
+// The header's field offsets (kVersionAt and the others).
+using namespace file_format::image;
 
 void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   base::StoreLe32(out.data() + at, v);

@@ -2,36 +2,8 @@
 // that a batch lookup is an array index and two string views, with no parsing
 // beyond one validation pass when the image is loaded.
 //
-// The location database stores the image as one BLOB in its metadata table
-// (key kImageKey). All integers are little-endian; offsets count from the
-// first byte of the image.
-//
-//   offset  size  field
-//   0       8     magic "ZVLOOKUP"
-//   8       4     format version (kImageVersion)
-//   12      4     first block F (seven-digit block number)
-//   16      4     block count N: the image covers blocks F .. F+N-1
-//   20      4     place count P: place ids are 1..P, 0 means "no row"
-//   24      4     row count: how many of the N ids are not 0
-//   28      4     ids offset (always 64)
-//   32      4     string-index offset (a multiple of 4)
-//   36      4     string-pool offset
-//   40      4     string-pool size S
-//   44      16    data version, ASCII, padded with zero bytes
-//   60      4     image size, including the checksum
-//   64      2N    place id of each block F+i, uint16
-//   ...     0..2  zero padding to a multiple of 4
-//   ...     4(6P+1) string index: string k is pool[idx[k], idx[k+1]);
-//                   idx[0] = 0, idx[6P] = S, never decreasing
-//   ...     S     string pool, UTF-8, no terminators
-//   ...     32    SHA-256 of every byte before it
-//
-// Place p (1-based) owns strings 6(p-1)+f, with f the Field below: area, t,
-// province, city, zip, code, the same texts as the Mobile row of the block.
-//
-// Range: the builder takes blocks 1000000..1999999 only (every mobile number
-// starts with 1), so an image covers at most 1,000,000 blocks (2 MB of ids).
-// A block outside [F, F+N) simply has no row.
+// Its byte layout, its constants and the metadata key it is stored under are
+// the file format's (core/file_format.h, the table there).
 //
 // Open validates everything that a lookup relies on (checksum, bounds, every
 // id <= P, the string index), so PlaceId and Text never read out of bounds.
@@ -45,26 +17,18 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "core/file_format.h"
 #include "libzorvane/blocks.h"
 
 namespace zorvane {
 
-inline constexpr std::string_view kImageKey = "lookup_image";  // zorvane_meta row
-inline constexpr std::string_view kMagic = "ZVLOOKUP";
-inline constexpr std::uint32_t kImageVersion = 1;
-inline constexpr std::size_t kHeaderSize = 64;
-inline constexpr std::size_t kChecksumSize = 32;
-inline constexpr std::size_t kMaxDataVersion = 16;
-
-enum class Field : std::uint8_t {
-  kArea = 0,
-  kT = 1,
-  kProvince = 2,
-  kCity = 3,
-  kZip = 4,
-  kCode = 5
-};
-inline constexpr std::size_t kFieldCount = 6;
+using file_format::Field;
+using file_format::kFieldCount;
+using file_format::kMaxDataVersion;
+using file_format::image::kChecksumSize;
+using file_format::image::kHeaderSize;
+using file_format::image::kImageVersion;
+using file_format::image::kMagic;
 
 // The six texts of one place, in Field order.
 using PlaceTexts = std::array<std::string_view, kFieldCount>;

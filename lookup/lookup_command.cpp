@@ -1,5 +1,6 @@
 #include "lookup/lookup_command.h"
 
+#include "core/file_format.h"
 #include "lookup/data_components.h"
 #include "lookup/decompose.h"
 #include "lookup/query_view.h"
@@ -12,7 +13,7 @@ constexpr std::int32_t kEnter = 13;
 查询文本 生成查询文本() {
   using platform::Utf8ToGbk;
   return 查询文本{
-      .语句头 = Utf8ToGbk("select * from Mobile where num="),
+      .语句头 = Utf8ToGbk(file_format::MobileQueryHead()),
       .号码行头 = Utf8ToGbk("您查询的电话号码为："),
       .供应商行头 = Utf8ToGbk("   该号码的供应商为："),
       .供应商缺失行 = Utf8ToGbk("  该号码的供应商为：数据不存在！\r\n"),

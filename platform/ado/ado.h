@@ -8,7 +8,7 @@
 //   recordset.h        Recordset
 //   status.h, variant.h
 //   connection_text.h  the grammar of the connection text, and making one
-//   provider_file.h    what the provider requires of a database file
+//   provider_file.h    where the database is, its password, and the admission of a file
 #pragma once
 
 #include "platform/ado/connection.h"

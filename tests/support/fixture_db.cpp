@@ -44,7 +44,7 @@ Db Create(const std::filesystem::path& file) {
 
 void PutMeta(sqlite3* db, std::string_view key, const void* blob, std::size_t size) {
   sqlite3_stmt* raw = nullptr;
-  const std::string sql = "INSERT INTO " + std::string(ado::kMetaTable) + " VALUES (?, ?)";
+  const std::string sql = "INSERT INTO " + std::string(file_format::kMetaTable) + " VALUES (?, ?)";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) Throw(db, sql);
   std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, sqlite3_finalize);
   sqlite3_bind_text(raw, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -75,14 +75,15 @@ void WriteSqliteDb(const std::filesystem::path& file, std::string_view sql) {
 void WriteProviderDb(const std::filesystem::path& file, std::string_view password,
                      std::string_view sql, int iterations) {
   Db db = Create(file);
-  const std::string meta = std::string(ado::kMetaTable);
+  const std::string meta = std::string(file_format::kMetaTable);
   Exec(db.get(), "CREATE TABLE " + meta + "(key TEXT PRIMARY KEY, value) WITHOUT ROWID;" +
-                     "INSERT INTO " + meta + " VALUES ('" + std::string(ado::kFormatKey) + "', '" +
-                     std::string(ado::kFormat) + "'), ('" + std::string(ado::kIterationsKey) +
-                     "', " + std::to_string(iterations) + ");");
-  const ado::PasswordVerifier made = ado::MakeVerifier(password, iterations);
-  PutMeta(db.get(), ado::kSaltKey, made.salt.data(), made.salt.size());
-  PutMeta(db.get(), ado::kVerifierKey, made.verifier.data(), made.verifier.size());
+                     "INSERT INTO " + meta + " VALUES ('" + std::string(file_format::kFormatKey) +
+                     "', '" + std::string(file_format::kFormat) + "'), ('" +
+                     std::string(file_format::kIterationsKey) + "', " + std::to_string(iterations) +
+                     ");");
+  const file_format::PasswordVerifier made = file_format::MakeVerifier(password, iterations);
+  PutMeta(db.get(), file_format::kSaltKey, made.salt.data(), made.salt.size());
+  PutMeta(db.get(), file_format::kVerifierKey, made.verifier.data(), made.verifier.size());
   Exec(db.get(), sql);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/file_format.h"
 #include "platform/ado/provider_file.h"
 
 namespace zorvane_test {
@@ -36,6 +37,6 @@ void WriteSqliteDb(const std::filesystem::path& file, std::string_view sql);
 // metadata table with the format and a fresh verifier, then `sql` for the
 // tables the test needs.
 void WriteProviderDb(const std::filesystem::path& file, std::string_view password,
-                     std::string_view sql = {}, int iterations = ado::kDefaultIterations);
+                     std::string_view sql = {}, int iterations = file_format::kDefaultIterations);
 
 }  // namespace zorvane_test

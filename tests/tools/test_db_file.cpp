@@ -63,6 +63,86 @@ TEST_F(LocationDbFile, TableRoundTripsThroughTheFile) {
   EXPECT_EQ(db_test::FilesIn(dir_.path()), std::vector<std::string>{"Mobile_DB.dat"});
 }
 
+// Rows of a query on the file, each row's columns joined by "|".
+std::vector<std::string> Rows(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> rows;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      if (c > 0) row += '|';
+      if (const unsigned char* text = sqlite3_column_text(statement, c)) {
+        row += reinterpret_cast<const char*>(text);
+      }
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The schema and the metadata's keys and types, written out here as the
+// files in use hold them: SQLite keeps each CREATE statement's text, so any
+// change to how the writer makes them changes every new file.
+TEST_F(LocationDbFile, TheSchemaAndMetadataAreThoseOfEveryFile) {
+  const std::string drops =
+      " BEGIN DELETE FROM zorvane_meta WHERE key IN ('lookup_image', "
+      "'area_codes'); END";
+  const std::vector<std::string> schema = {
+      "table|zorvane_meta|CREATE TABLE zorvane_meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID",
+      "table|places|CREATE TABLE places(\n  id INTEGER PRIMARY KEY,\n  area TEXT NOT NULL,\n"
+      "  t TEXT NOT NULL,\n  province TEXT NOT NULL,\n  city TEXT NOT NULL,\n"
+      "  zip TEXT NOT NULL,\n  code TEXT NOT NULL)",
+      "table|blocks|CREATE TABLE blocks(num INTEGER PRIMARY KEY, place INTEGER NOT NULL)",
+      "view|Mobile|CREATE VIEW Mobile AS\n"
+      "  SELECT b.num AS num, p.area AS area, p.t AS t, p.zip AS zip, p.code AS code,\n"
+      "         p.province AS province, p.city AS city\n"
+      "  FROM blocks b JOIN places p ON p.id = b.place",
+      "trigger|blocks_insert_drops_image|CREATE TRIGGER blocks_insert_drops_image AFTER INSERT "
+      "ON blocks" +
+          drops,
+      "trigger|blocks_update_drops_image|CREATE TRIGGER blocks_update_drops_image AFTER UPDATE "
+      "ON blocks" +
+          drops,
+      "trigger|blocks_delete_drops_image|CREATE TRIGGER blocks_delete_drops_image AFTER DELETE "
+      "ON blocks" +
+          drops,
+      "trigger|places_insert_drops_image|CREATE TRIGGER places_insert_drops_image AFTER INSERT "
+      "ON places" +
+          drops,
+      "trigger|places_update_drops_image|CREATE TRIGGER places_update_drops_image AFTER UPDATE "
+      "ON places" +
+          drops,
+      "trigger|places_delete_drops_image|CREATE TRIGGER places_delete_drops_image AFTER DELETE "
+      "ON places" +
+          drops,
+  };
+  EXPECT_EQ(Rows(file_,
+                 "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
+                 "ORDER BY rowid"),
+            schema);
+  const std::vector<std::string> meta = {
+      "area_codes|text|",
+      "data_version|text|2025-02-01",
+      "format|text|zorvane-location-db 1",
+      "lookup_image|blob|",
+      "password_iterations|integer|3000",
+      "password_salt|blob|16",
+      "password_verifier|blob|32",
+      "row_count|integer|10",
+  };
+  EXPECT_EQ(Rows(file_,
+                 "SELECT key, typeof(value), CASE WHEN key IN ('lookup_image', 'area_codes') "
+                 "THEN NULL WHEN typeof(value) = 'blob' THEN length(value) ELSE value END "
+                 "FROM zorvane_meta ORDER BY key"),
+            meta);
+  EXPECT_EQ(Rows(file_, "PRAGMA page_size"), std::vector<std::string>{"4096"});
+}
+
 TEST_F(LocationDbFile, TheProgramsStatementIsARowidSearch) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
