@@ -1,13 +1,12 @@
 #include "dbfile/location_db.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
+#include "os/os.h"
 #include "platform/ado/provider_file.h"
 
 namespace dbfile {
@@ -108,12 +107,13 @@ std::string ImageGuardName(std::string_view table, std::string_view change) {
 
 Db OpenLocationDb(const std::filesystem::path& path, std::string_view password,
                   std::string* error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    *error = "cannot read " + path.string() + ": " + std::strerror(errno);
+  os::Error failure;
+  const std::optional<os::FileInfo> info = os::Stat(path, &failure);
+  if (!info) {
+    *error = "cannot read " + path.string() + ": " + failure.text;
     return nullptr;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (info->kind != os::FileKind::kRegular) {
     *error = path.string() + " is not a regular file";
     return nullptr;
   }
