@@ -2,16 +2,12 @@
 // the database writers and zorvane-db reach it under their own names here.
 #pragma once
 
-#include <filesystem>
-
 #include "os/os.h"
 
 namespace dbfile {
 
 using os::PendingFile;
 using os::RemovePendingFilesOnSignals;
-
-// True when the two paths name the same existing file.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+using os::SameFile;
 
 }  // namespace dbfile

@@ -41,6 +41,10 @@ struct FileInfo {
 // What the path names (links followed); nullopt with *error when nothing.
 std::optional<FileInfo> Stat(const std::filesystem::path& path, Error* error);
 
+// True when the two paths name the same existing file of any kind (a device
+// or a pipe too).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // An open file, closed with its owner unless it was only borrowed. Every
 // call retries what a signal interrupted.
 class File {

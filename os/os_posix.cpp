@@ -65,6 +65,13 @@ std::optional<FileInfo> Stat(const std::filesystem::path& path, Error* error) {
   return InfoOf(st);
 }
 
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 // ---- File ----
 
 File::File(File&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {

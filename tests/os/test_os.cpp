@@ -206,6 +206,28 @@ TEST(OsPendingFile, RefusesToReplaceWhatIsNoRegularFile) {
             (dir / "folder").string() + " exists and is not a regular file; not replacing it");
 }
 
+TEST(OsFile, SameFileTellsAFileByWhatItIsNotByItsName) {
+  const TempDir dir;
+  WriteText(dir / "a", "x");
+  WriteText(dir / "b", "x");
+  fs::create_hard_link(dir / "a", dir / "link");
+  struct Case {
+    fs::path first;
+    fs::path second;
+    bool same;
+  };
+  const Case cases[] = {
+      {dir / "a", dir / "a", true},        {dir / "a", dir / "link", true},
+      {dir / "a", dir / "." / "a", true},  {dir / "a", dir / "b", false},
+      {dir / "a", dir / "missing", false}, {dir / "missing", dir / "missing", false},
+      {"/dev/null", "/dev/null", true},  // a device is a file too
+      {"/dev/null", "/dev/zero", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os::SameFile(c.first, c.second), c.same) << c.first << " " << c.second;
+  }
+}
+
 TEST(OsProcess, TheProgramFolderHoldsThisTest) {
   EXPECT_TRUE(fs::is_regular_file(os::ProgramFolder() / "test_os"));
   EXPECT_TRUE(os::ProgramFolder().is_absolute());
