@@ -137,8 +137,8 @@ bool SyncFolder(const std::filesystem::path& folder, Error* error);
 // the target's folder, and only a complete, synced file is renamed over the
 // target. Until then the old file stays as it was; a run that fails or is
 // interrupted by a signal leaves no temporary file behind. One killed
-// outright (SIGKILL, a power cut) cannot remove its own; the next run for
-// the same target does.
+// outright (a kill that cannot be caught, a power cut) cannot remove its
+// own; the next run for the same target does.
 class PendingFile {
  public:
   // Creates an empty temporary file beside `target` (same folder, so the
@@ -193,10 +193,10 @@ void IgnoreBrokenPipes();
 std::filesystem::path ProgramFolder();
 
 // Libraries loaded at run time; null when it cannot be loaded or has no
-// such entry.
+// such entry. (Not LoadLibrary: <windows.h> makes that name a macro.)
 using Library = void*;
-Library LoadLibrary(const std::filesystem::path& path);
+Library OpenLibrary(const std::filesystem::path& path);
 void* FindSymbol(Library library, const std::string& name);
-void FreeLibrary(Library library);
+void CloseLibrary(Library library);
 
 }  // namespace os

@@ -479,7 +479,7 @@ std::filesystem::path ProgramFolder() {
   return exe.parent_path();
 }
 
-Library LoadLibrary(const std::filesystem::path& path) {
+Library OpenLibrary(const std::filesystem::path& path) {
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -488,7 +488,7 @@ void* FindSymbol(Library library, const std::string& name) {
   return ::dlsym(library, name.c_str());
 }
 
-void FreeLibrary(Library library) {
+void CloseLibrary(Library library) {
   if (library != nullptr) ::dlclose(library);
 }
 

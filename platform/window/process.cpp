@@ -17,11 +17,11 @@ bool 置当前目录(std::string_view 目录) {
 库句柄 载入库(std::string_view 路径) {
   std::string 文件(路径);
   std::replace(文件.begin(), 文件.end(), '\\', '/');
-  return os::LoadLibrary(文件);
+  return os::OpenLibrary(文件);
 }
 
 void* 取入口地址(库句柄 库, std::string_view 名称) { return os::FindSymbol(库, std::string(名称)); }
 
-void 释放库(库句柄 库) { os::FreeLibrary(库); }
+void 释放库(库句柄 库) { os::CloseLibrary(库); }
 
 }  // namespace platform
