@@ -1,7 +1,5 @@
 #include "dbfile/location_db.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -9,6 +7,7 @@
 #include "core/file_format.h"
 #include "libzorvane/area_codes.h"
 #include "libzorvane/lookup_image.h"
+#include "os/os.h"
 #include "platform/ado/provider_file.h"
 
 namespace dbfile {
@@ -104,12 +103,13 @@ std::string AreaCodeTable(const BlockTable& table) {
 
 Db OpenLocationDb(const std::filesystem::path& path, std::string_view password,
                   std::string* error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    *error = "cannot read " + path.string() + ": " + std::strerror(errno);
+  os::Error failure;
+  const std::optional<os::FileInfo> info = os::Stat(path, &failure);
+  if (!info) {
+    *error = "cannot read " + path.string() + ": " + failure.text;
     return nullptr;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (info->kind != os::FileKind::kRegular) {
     *error = path.string() + " is not a regular file";
     return nullptr;
   }

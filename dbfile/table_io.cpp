@@ -1,16 +1,14 @@
 #include "dbfile/table_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/csv.h"
+#include "os/os.h"
 
 namespace dbfile {
 namespace {
@@ -168,34 +166,31 @@ bool ReadFile(const std::filesystem::path& path, std::string* contents, std::str
     *error = "cannot read " + path.string() + ": " + reason;
     return false;
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return fail(std::strerror(EISDIR));
+  os::Error failure;
+  os::File file = os::File::OpenPath(path, os::File::Open::kRead, &failure);
+  if (!file.is_open()) return fail(failure.text);
+  const std::optional<os::FileInfo> info = file.Info(&failure);
+  if (!info) return fail(failure.text);
+  if (info->kind == os::FileKind::kFolder) return fail(std::strerror(EISDIR));
   const std::string too_large = "larger than " + std::to_string(kMaxInputBytes >> 20) +
                                 " MB, which no block table or phone.dat is";
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxInputBytes) {
-    return fail(too_large);
-  }
+  const bool regular = info->kind == os::FileKind::kRegular;
+  if (regular && info->size > kMaxInputBytes) return fail(too_large);
   // A pipe or a device has no size to go by: it is read up to the bound.
   std::string data;
-  data.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+  data.resize(regular ? static_cast<std::size_t>(info->size) : 0);
   std::size_t done = 0;
   for (;;) {
     if (done == data.size()) {
       if (done > kMaxInputBytes) return fail(too_large);
       data.resize(std::min(std::max<std::size_t>(2 * done, 65536), kMaxInputBytes + 1));
     }
-    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(std::strerror(errno));
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    std::size_t got = 0;
+    if (!file.Read(data.data() + done, data.size() - done, &got, &failure)) {
+      return fail(failure.text);
+    }
+    if (got == 0) break;
+    done += got;
   }
   data.resize(done);
   *contents = std::move(data);

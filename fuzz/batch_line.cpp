@@ -71,7 +71,7 @@ std::string Run(zorvane::Format format, const batch::LineOptions& options, std::
   const zorvane::LookupImage& image = TheData().image;
   {
     const zorvane::RecordFormat records(format, image);
-    batch::Output out(fd, capacity);
+    batch::Output out(os::File::Borrow(fd), capacity);
     batch::LineProcessor processor(image, records, options, &out);
     Expect(out.Append(records.header()) && processor.Process(input) && out.Flush(),
            "output failed");

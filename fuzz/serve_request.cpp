@@ -142,7 +142,8 @@ std::string BatchOutput(std::string_view input, zorvane::Format format,
   if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   {
     const zorvane::RecordFormat& records = data.format(format, options.all_numbers);
-    batch::Output out(fd, std::size_t{1} << 16);  // a fresh MiB per run is slow under ASan
+    batch::Output out(os::File::Borrow(fd),
+                      std::size_t{1} << 16);  // a fresh MiB per run is slow under ASan
     batch::LineProcessor processor(
         image, records,
         {.normalize = options.normalize,

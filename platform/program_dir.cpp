@@ -1,11 +1,5 @@
 #include "platform/program_dir.h"
 
-#include <filesystem>
-#include <system_error>
+#include "os/os.h"
 
-std::string ProgramDirectory() {
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !exe.has_parent_path()) return ".";
-  return exe.parent_path().string();
-}
+std::string ProgramDirectory() { return os::ProgramFolder().string(); }

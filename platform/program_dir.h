@@ -4,6 +4,6 @@
 
 #include <string>
 
-// The directory part of /proc/self/exe, without a trailing slash; "." when
+// The folder of the running program, without a trailing slash; "." when
 // it cannot be read.
 std::string ProgramDirectory();

@@ -1,25 +1,20 @@
 #include "platform/ado/file_copy.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "base/utf.h"
+#include "os/os.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/descriptions.h"
 
 namespace ado {
 namespace {
 
-std::u16string SystemMessage(int error) { return base::Utf8ToUtf16(std::strerror(error)); }
+std::u16string SystemMessage(const os::Error& error) { return base::Utf8ToUtf16(error.text); }
 
 Status NoSuchFile(const DatabaseFile& file) {
   return Status::Fail(Concat({u"找不到文件“", file.shown, u"”。"}), Cause::kNoSuchFile);
@@ -42,7 +37,7 @@ bool ResolveDataSource(std::u16string_view data_source, DatabaseFile* file) {
   return true;
 }
 
-FileCopy::~FileCopy() { ::munmap(mapped_, length_); }
+FileCopy::~FileCopy() { os::UnmapPages(mapped_, length_); }
 
 std::unique_ptr<FileCopy> FileCopy::Allocate(std::size_t capacity) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -50,14 +45,13 @@ std::unique_ptr<FileCopy> FileCopy::Allocate(std::size_t capacity) {
   const std::size_t page = huge ? kHugePage : 4096;
   const std::size_t rounded = (std::max<std::size_t>(capacity, 1) + page - 1) / page * page;
   const std::size_t length = huge ? rounded + kHugePage : rounded;  // room to align the start
-  void* mapped =
-      ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
+  void* mapped = os::MapPages(length);
+  if (mapped == nullptr) return nullptr;
   auto* start = static_cast<unsigned char*>(mapped);
   std::size_t offset = 0;
   if (huge) {
     offset = (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
-    ::madvise(start + offset, rounded, MADV_HUGEPAGE);  // a hint: ordinary pages without it
+    os::AdviseHugePages(start + offset, rounded);  // a hint: ordinary pages without it
   }
   return std::unique_ptr<FileCopy>(new FileCopy(mapped, length, start + offset));
 }
@@ -66,31 +60,27 @@ Status ReadWholeFile(const DatabaseFile& file, std::unique_ptr<FileCopy>* copy) 
   if (file.path.find('\0') != std::string::npos) {
     return NoSuchFile(file);
   }
-  // O_NONBLOCK: a FIFO in the file's place must not hold the open; it is
-  // refused below as no regular file.
-  const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return NoSuchFile(file);
-    if (error == EACCES || error == EPERM) {
+  // Without waiting: a FIFO in the file's place must not hold the open; it
+  // is refused below as no regular file.
+  os::Error error;
+  os::File opened = os::File::OpenPath(file.path, os::File::Open::kReadNoWait, &error);
+  if (!opened.is_open()) {
+    if (error.kind == os::Error::Kind::kNotFound) return NoSuchFile(file);
+    if (error.kind == os::Error::Kind::kDenied) {
       return Status::Fail(Concat({u"无法打开文件“", file.shown, u"”：没有读取它的权限。"}),
-                          Cause::kCannotRead, std::strerror(error));
+                          Cause::kCannotRead, error.text);
     }
     return Status::Fail(Concat({u"无法打开文件“", file.shown, u"”：", SystemMessage(error), u"。"}),
-                        Cause::kCannotRead, std::strerror(error));
+                        Cause::kCannotRead, error.text);
   }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+  const std::optional<os::FileInfo> info = opened.Info(&error);
+  if (!info || info->kind != os::FileKind::kRegular || info->size > kMaxFileBytes) {
     return Status::Fail(
         Concat({u"无法识别的数据库格式“", file.shown, u"”。"}), Cause::kNotADatabase,
-        S_ISDIR(info.st_mode) ? "a folder" : "not a regular file of a database's size");
+        info && info->kind == os::FileKind::kFolder ? "a folder"
+                                                    : "not a regular file of a database's size");
   }
-  const auto size = static_cast<std::size_t>(info.st_size);
+  const auto size = static_cast<std::size_t>(info->size);
   *copy = FileCopy::Allocate(size);
   if (!*copy) {
     return Status::Fail(Concat({u"读取文件“", file.shown, u"”时出错（out of memory）。"}),
@@ -99,16 +89,15 @@ Status ReadWholeFile(const DatabaseFile& file, std::unique_ptr<FileCopy>* copy) 
   // A file that shrinks meanwhile is read as far as it goes.
   FileCopy& bytes = **copy;
   while (bytes.size < size) {
-    const ssize_t n = ::read(fd, bytes.data() + bytes.size, size - bytes.size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
+    std::size_t got = 0;
+    if (!opened.Read(reinterpret_cast<char*>(bytes.data()) + bytes.size, size - bytes.size, &got,
+                     &error)) {
       return Status::Fail(
           Concat({u"读取文件“", file.shown, u"”时出错（", SystemMessage(error), u"）。"}),
-          Cause::kCannotRead, std::strerror(error));
+          Cause::kCannotRead, error.text);
     }
-    if (n == 0) break;
-    bytes.size += static_cast<std::size_t>(n);
+    if (got == 0) break;
+    bytes.size += got;
   }
   return Status::Ok();
 }

@@ -1,27 +1,27 @@
 #include "platform/window/process.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "os/os.h"
 
 namespace platform {
 
-bool 置当前目录(std::string_view 目录) { return ::chdir(std::string(目录).c_str()) == 0; }
+bool 置当前目录(std::string_view 目录) {
+  std::error_code 错误;
+  std::filesystem::current_path(std::filesystem::path(目录), 错误);
+  return !错误;
+}
 
 库句柄 载入库(std::string_view 路径) {
   std::string 文件(路径);
   std::replace(文件.begin(), 文件.end(), '\\', '/');
-  return ::dlopen(文件.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return os::OpenLibrary(文件);
 }
 
-void* 取入口地址(库句柄 库, std::string_view 名称) {
-  if (!库) return nullptr;
-  return ::dlsym(库, std::string(名称).c_str());
-}
+void* 取入口地址(库句柄 库, std::string_view 名称) { return os::FindSymbol(库, std::string(名称)); }
 
-void 释放库(库句柄 库) {
-  if (库) ::dlclose(库);
-}
+void 释放库(库句柄 库) { os::CloseLibrary(库); }
 
 }  // namespace platform

@@ -71,7 +71,7 @@ std::string ThroughPieces(const zorvane::LookupImage& image, const std::filesyst
   const zorvane::RecordFormat format(Format::kTsv, image);
   {
     const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    batch::Output out(fd);
+    batch::Output out(os::File::Borrow(fd));
     batch::LineProcessor lines(image, format, {}, &out);
     std::vector<char> buffer(capacity);
     std::string_view piece;
@@ -131,7 +131,7 @@ RelayRun RunRelay(const zorvane::LookupImage& image,
   const zorvane::RecordFormat format(Format::kTsv, image);
   const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw std::runtime_error("cannot create the output");
-  batch::Relay relay(std::move(inputs), fd, image, format, {});
+  batch::Relay relay(std::move(inputs), os::File::Borrow(fd), image, format, {});
   RelayRun run;
   run.done = relay.Run([](std::uint64_t, std::int64_t) {});
   close(fd);
@@ -251,7 +251,7 @@ TEST(BatchRelay, AWriteErrorEndsBothThreads) {
   const zorvane::RecordFormat format(Format::kTsv, image->image);
   std::vector<std::unique_ptr<batch::Input>> inputs;
   inputs.push_back(OpenInput((dir / "in.txt").string()));
-  batch::Relay relay(std::move(inputs), fds[1], image->image, format, {});
+  batch::Relay relay(std::move(inputs), os::File::Borrow(fds[1]), image->image, format, {});
   const bool done = relay.Run([](std::uint64_t, std::int64_t) {});
   std::signal(SIGPIPE, old_handler);
   close(fds[1]);

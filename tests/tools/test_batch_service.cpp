@@ -44,7 +44,7 @@ Output Batch(const serve::Dataset& data, const std::filesystem::path& in,
   Output result;
   {
     const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    batch::Output out(fd);
+    batch::Output out(os::File::Borrow(fd));
     batch::LineProcessor lines(zorvane::DatabaseInternals::Image(*data.database), records,
                                {.normalize = options.normalize,
                                 .all_numbers = options.all_numbers ? data.database.get() : nullptr},

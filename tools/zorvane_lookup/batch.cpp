@@ -1,10 +1,7 @@
 #include "tools/zorvane_lookup/batch.h"
 
-#include <signal.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include "base/utf.h"
 #include "libzorvane/database_internals.h"
 #include "libzorvane/records.h"
+#include "os/os.h"
 #include "platform/ado/provider_file.h"
 #include "tools/common/command_line.h"
 #include "tools/zorvane_lookup/batch_io.h"
@@ -220,9 +218,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
 }
 
 double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The progress bar on standard error. It is asked after every piece of
@@ -298,8 +294,7 @@ int RunBatch(int argc, char** argv) {
 
   // A closed output pipe, or a file grown to its size limit, is an error to
   // report (and the output left with whole records), not a signal to die of.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  os::IgnoreBrokenPipes();
 
   std::vector<std::unique_ptr<Input>> inputs;
   std::int64_t total_bytes = 0;
@@ -324,11 +319,13 @@ int RunBatch(int argc, char** argv) {
   const zorvane::RecordFormat format(options.format, *database, options.all_numbers);
   std::optional<Progress> progress;
   // Records on the same terminal would be torn apart by the redrawn bar.
-  if (!options.quiet && total_bytes >= 0 && ::isatty(STDERR_FILENO) && !::isatty(STDOUT_FILENO)) {
+  os::File output = os::File::Borrow(os::File::Standard::kOutput);
+  if (!options.quiet && total_bytes >= 0 &&
+      os::File::Borrow(os::File::Standard::kError).IsTerminal() && !output.IsTerminal()) {
     progress.emplace(total_bytes);
   }
 
-  Relay relay(std::move(inputs), STDOUT_FILENO, image, format,
+  Relay relay(std::move(inputs), std::move(output), image, format,
               LineOptions{.encoding = options.encoding,
                           .normalize = options.normalize,
                           .all_numbers = options.all_numbers ? database.get() : nullptr});

@@ -1,24 +1,15 @@
 #include "tools/zorvane_lookup/batch_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace batch {
-namespace {
-
-std::string Reason(int error) { return std::strerror(error); }
-
-}  // namespace
 
 // ---- Output ----
 
-Output::Output(int fd, std::size_t capacity)
-    : fd_(fd), buffer_(new char[capacity]), capacity_(capacity) {}
+Output::Output(os::File file, std::size_t capacity)
+    : file_(std::move(file)), buffer_(new char[capacity]), capacity_(capacity) {}
 
 void Output::BeginPiece(Turns* turns, std::uint64_t ticket) {
   turns_ = turns;
@@ -63,29 +54,20 @@ bool Output::Flush() {
   if (broken_) return false;
   if (used_ == 0) return true;
   if (!AwaitTurn()) return false;
-  const char* data = buffer_.get();
-  std::size_t left = used_;
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? std::strerror(errno) : "nothing could be written";
-      broken_ = true;
-      // Cut off what this flush wrote, so a regular file ends with a whole
-      // record; a pipe or terminal cannot be taken back (nor, when closed,
-      // read any more).
-      const auto written = static_cast<off_t>(used_ - left);
-      if (written > 0) {
-        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-        if (at >= written && ::ftruncate(fd_, at - written) == 0) {
-          (void)::lseek(fd_, at - written, SEEK_SET);
-        }
-      }
-      used_ = 0;
-      return false;
+  std::size_t written = 0;
+  os::Error failure;
+  if (!file_.Write(std::string_view(buffer_.get(), used_), &failure, &written)) {
+    error_ = failure.text;
+    broken_ = true;
+    // Cut off what this flush wrote, so a regular file ends with a whole
+    // record; a pipe or terminal cannot be taken back (nor, when closed,
+    // read any more).
+    if (written > 0) {
+      const std::optional<std::uint64_t> at = file_.Position();
+      if (at && *at >= written && file_.Truncate(*at - written)) (void)file_.Seek(*at - written);
     }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+    used_ = 0;
+    return false;
   }
   used_ = 0;
   return true;
@@ -93,26 +75,18 @@ bool Output::Flush() {
 
 // ---- Input ----
 
-Input::Input(std::string name, int fd, bool owned, std::int64_t size, bool skip_bom)
-    : name_(std::move(name)), fd_(fd), owned_(owned), size_(size), lines_(skip_bom) {}
-
-Input::~Input() {
-  if (owned_) ::close(fd_);
-}
+Input::Input(std::string name, os::File file, std::int64_t size, bool skip_bom)
+    : name_(std::move(name)), file_(std::move(file)), size_(size), lines_(skip_bom) {}
 
 bool Input::Read(char* buffer, std::size_t capacity, std::size_t* got) {
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer, capacity);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = Reason(errno);
-      return false;
-    }
-    consumed_ += n;
-    eof_ = n == 0;
-    *got = static_cast<std::size_t>(n);
-    return true;
+  os::Error failure;
+  if (!file_.Read(buffer, capacity, got, &failure)) {
+    error_ = failure.text;
+    return false;
   }
+  consumed_ += static_cast<std::int64_t>(*got);
+  eof_ = *got == 0;
+  return true;
 }
 
 bool Input::Next(char* buffer, std::size_t capacity, std::string_view* piece) {
@@ -145,30 +119,27 @@ bool Input::Next(char* buffer, std::size_t capacity, std::string_view* piece) {
 std::unique_ptr<Input> Input::Open(const std::string& name, bool skip_bom, std::string* error) {
   const bool standard = name == "-";
   const std::string shown = standard ? "standard input" : name;
-  int fd = STDIN_FILENO;
-  if (!standard) {
-    do {
-      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      *error = "cannot read " + shown + ": " + Reason(errno);
-      return nullptr;
-    }
+  os::Error failure;
+  os::File file = standard ? os::File::Borrow(os::File::Standard::kInput)
+                           : os::File::OpenPath(name, os::File::Open::kRead, &failure);
+  if (!file.is_open()) {
+    *error = "cannot read " + shown + ": " + failure.text;
+    return nullptr;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    *error = "cannot read " + shown + ": " + Reason(S_ISDIR(st.st_mode) ? EISDIR : errno);
-    if (!standard) ::close(fd);
+  const std::optional<os::FileInfo> info = file.Info(&failure);
+  if (!info || info->kind == os::FileKind::kFolder) {
+    *error = "cannot read " + shown + ": " + (info ? std::strerror(EISDIR) : failure.text);
     return nullptr;
   }
   std::int64_t known_size = -1;
-  if (S_ISREG(st.st_mode)) {
+  if (info->kind == os::FileKind::kRegular) {
     // Standard input may have been read from already: count from where it stands.
-    const off_t start = standard ? ::lseek(fd, 0, SEEK_CUR) : 0;
-    if (start >= 0 && start <= st.st_size) known_size = st.st_size - start;
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const std::optional<std::uint64_t> start =
+        standard ? file.Position() : std::optional<std::uint64_t>(0);
+    if (start && *start <= info->size) known_size = static_cast<std::int64_t>(info->size - *start);
+    file.AdviseSequential();
   }
-  return std::unique_ptr<Input>(new Input(shown, fd, !standard, known_size, skip_bom));
+  return std::unique_ptr<Input>(new Input(shown, std::move(file), known_size, skip_bom));
 }
 
 }  // namespace batch

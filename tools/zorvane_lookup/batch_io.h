@@ -16,12 +16,13 @@
 #include "libzorvane/line_rules.h"
 #include "libzorvane/record_writer.h"
 #include "libzorvane/records.h"
+#include "os/os.h"
 #include "tools/zorvane_lookup/batch_turns.h"
 
 namespace batch {
 
 // The output buffer. It holds whole records only and writes them with
-// write(); a record is never split between two writes of its own making.
+// one write; a record is never split between two writes of its own making.
 // After a failed write, whatever part of the failed write reached a regular
 // file is cut off again, so the file ends with a whole record.
 class Output final : public zorvane::RecordSink {
@@ -31,7 +32,7 @@ class Output final : public zorvane::RecordSink {
   // its records are still in the core's own cache when written.
   static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
 
-  explicit Output(int fd, std::size_t capacity = kDefaultCapacity);
+  explicit Output(os::File file, std::size_t capacity = kDefaultCapacity);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -63,7 +64,7 @@ class Output final : public zorvane::RecordSink {
   char* ReserveSlow(std::size_t n);
   bool AwaitTurn();
 
-  int fd_;
+  os::File file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;
@@ -89,7 +90,6 @@ class Input {
   // reason in *error. With skip_bom, a UTF-8 byte-order mark at its start is
   // not part of its first line.
   static std::unique_ptr<Input> Open(const std::string& name, bool skip_bom, std::string* error);
-  ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
@@ -110,13 +110,12 @@ class Input {
   const std::string& error() const { return error_; }
 
  private:
-  Input(std::string name, int fd, bool owned, std::int64_t size, bool skip_bom);
+  Input(std::string name, os::File file, std::int64_t size, bool skip_bom);
   // Reads what comes next into buffer; false on a read error.
   bool Read(char* buffer, std::size_t capacity, std::size_t* got);
 
   std::string name_;
-  int fd_;
-  bool owned_;
+  os::File file_;
   std::int64_t size_;
   std::int64_t consumed_ = 0;
   std::string error_;

@@ -6,18 +6,25 @@
 namespace batch {
 
 struct Relay::Worker {
-  Worker(int fd, const zorvane::LookupImage& image, const zorvane::RecordFormat& format,
-         const LineOptions& options)
-      : input(new char[kPieceBytes]), out(fd), lines(image, format, options, &out) {}
+  Worker(const os::File& output, const zorvane::LookupImage& image,
+         const zorvane::RecordFormat& format, const LineOptions& options)
+      : input(new char[kPieceBytes]),
+        out(os::File::Borrow(output.native_handle())),
+        lines(image, format, options, &out) {}
 
   std::unique_ptr<char[]> input;
   Output out;
   LineProcessor lines;
 };
 
-Relay::Relay(std::vector<std::unique_ptr<Input>> inputs, int fd, const zorvane::LookupImage& image,
-             const zorvane::RecordFormat& format, const LineOptions& options)
-    : image_(image), format_(format), options_(options), fd_(fd), inputs_(std::move(inputs)) {}
+Relay::Relay(std::vector<std::unique_ptr<Input>> inputs, os::File output,
+             const zorvane::LookupImage& image, const zorvane::RecordFormat& format,
+             const LineOptions& options)
+    : image_(image),
+      format_(format),
+      options_(options),
+      output_(std::move(output)),
+      inputs_(std::move(inputs)) {}
 
 Relay::~Relay() = default;
 
@@ -26,7 +33,7 @@ const LineProcessor& Relay::counts() const { return workers_.front()->lines; }
 bool Relay::Run(const Progress& progress) {
   progress_ = &progress;
   for (int i = 0; i < 2; ++i) {
-    workers_.push_back(std::make_unique<Worker>(fd_, image_, format_, options_));
+    workers_.push_back(std::make_unique<Worker>(output_, image_, format_, options_));
   }
   Output& first = workers_.front()->out;
   if (!first.Append(format_.header()) || !first.Flush()) {

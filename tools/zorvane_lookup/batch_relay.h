@@ -32,8 +32,10 @@ class Relay {
   // piece; called by one thread at a time.
   using Progress = std::function<void(std::uint64_t records, std::int64_t bytes)>;
 
-  Relay(std::vector<std::unique_ptr<Input>> inputs, int fd, const zorvane::LookupImage& image,
-        const zorvane::RecordFormat& format, const LineOptions& options);
+  // The records go to `output`, which both threads write in turns.
+  Relay(std::vector<std::unique_ptr<Input>> inputs, os::File output,
+        const zorvane::LookupImage& image, const zorvane::RecordFormat& format,
+        const LineOptions& options);
   ~Relay();
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
@@ -64,7 +66,7 @@ class Relay {
   const zorvane::LookupImage& image_;
   const zorvane::RecordFormat& format_;
   const LineOptions options_;
-  const int fd_;
+  const os::File output_;
   const Progress* progress_ = nullptr;
   Turns turns_;
   std::vector<std::unique_ptr<Worker>> workers_;

@@ -8,8 +8,7 @@
 // Each NUMBER goes into the number box as a paste would and the lookup runs;
 // the result box is printed. Exit status: 0 when every number was answered, 1
 // when any was rejected or the database could not be read, 2 on a usage error.
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +19,7 @@
 
 #include "lookup/data_components.h"
 #include "lookup/lookup_command.h"
+#include "os/os.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     return Flushed(status);
   }
   if (numbers.empty()) {
-    if (isatty(STDIN_FILENO)) std::fputs("手机号码：", stderr);
+    if (os::File::Borrow(os::File::Standard::kInput).IsTerminal()) std::fputs("手机号码：", stderr);
     std::string line;
     if (!ReadTypedLine(&line)) return UsageError("no number given");
     numbers.push_back(line);
