@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/server.h"
+#include "serve/server.h"
 
 #include <sys/socket.h>
 
@@ -16,11 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/zorvane_serve/lookup_stream.h"
-#include "tools/zorvane_serve/media.h"
-#include "tools/zorvane_serve/query.h"
-#include "tools/zorvane_serve/record_writer.h"
-#include "tools/zorvane_serve/replies.h"
+#include "serve/lookup_stream.h"
+#include "serve/media.h"
+#include "serve/query.h"
+#include "serve/record_writer.h"
+#include "serve/replies.h"
 
 namespace serve {
 

@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/logs.h"
-#include "tools/zorvane_serve/metrics.h"
+#include "serve/dataset.h"
+#include "serve/logs.h"
+#include "serve/metrics.h"
 
 namespace serve {
 
