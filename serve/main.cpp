@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "serve/dataset.h"
+#include "serve/listener.h"
 #include "serve/logs.h"
 #include "serve/metrics.h"
 #include "serve/options.h"
 #include "serve/reloader.h"
-#include "serve/server.h"
 #include "zorvane/database.h"
 
 namespace {
