@@ -62,45 +62,45 @@ std::shared_ptr<const serve::Dataset>* Routes::data_ = nullptr;
 
 TEST_F(Routes, AnswerEachPathAndMethodWhole) {
   struct Case {
-    Method method;
     std::string_view target;
-    bool loaded;
-    unsigned status;
-    Endpoint endpoint;
     std::string_view body;  // a part of it
     std::string_view allow;
+    unsigned status;
+    Endpoint endpoint;
+    Method method;
+    bool loaded;
   };
   const Case cases[] = {
-      {Method::kGet, "/healthz", true, 200, Endpoint::kHealth,
-       "{\"status\":\"ok\",\"data_version\":\"routes\"}\n", ""},
-      {Method::kHead, "/healthz", true, 200, Endpoint::kHealth, "\"ok\"", ""},
-      {Method::kGet, "/healthz", false, 503, Endpoint::kHealth,
-       "{\"status\":503,\"error\":\"no data loaded\"}\n", ""},
-      {Method::kGet, "/v1/info", true, 200, Endpoint::kInfo, "\"rows\":2,", ""},
-      {Method::kGet, "/v1/info?x", false, 503, Endpoint::kInfo, "no data loaded", ""},
-      {Method::kGet, "/v1/lookup?number=13800138000", true, 200, Endpoint::kLookupGet,
-       "\"input\":\"13800138000\"", ""},
-      {Method::kGet, "/v1/lookup?number=13800138000", false, 503, Endpoint::kLookupGet,
-       "no data loaded", ""},
-      {Method::kGet, "/v1/lookup", true, 400, Endpoint::kLookupGet,
-       "the number parameter is missing", ""},
-      {Method::kGet, "/v1/lookup?number=1&number=2", true, 400, Endpoint::kLookupGet,
-       "give one number", ""},
-      {Method::kGet, "/v1/cities?area_code=021", true, 200, Endpoint::kCities, "\"city\":\"上海\"",
-       ""},
-      {Method::kGet, "/v1/cities?zip=999999", true, 200, Endpoint::kCities, "{\"cities\":[]}\n",
-       ""},
-      {Method::kGet, "/v1/cities?zip=1&zip=2", true, 400, Endpoint::kCities, "\"status\":400", ""},
-      {Method::kGet, "/v1/cities?zip=100000", false, 503, Endpoint::kCities, "no data loaded", ""},
-      {Method::kGet, "/metrics", true, 200, Endpoint::kMetrics, "zorvane_", ""},
-      {Method::kGet, "/nowhere", true, 404, Endpoint::kOther, "\"status\":404,", ""},
-      {Method::kGet, "/healthz/", true, 404, Endpoint::kOther, "no such path", ""},
-      {Method::kGet, "healthz", true, 400, Endpoint::kOther, "the target must be a path", ""},
-      {Method::kGet, "", true, 400, Endpoint::kOther, "the target must be a path", ""},
-      {Method::kPost, "/healthz", true, 405, Endpoint::kOther, "\"status\":405,", "GET, HEAD"},
-      {Method::kOther, "/metrics", true, 405, Endpoint::kOther, "allowed: GET, HEAD", "GET, HEAD"},
-      {Method::kOther, "/v1/lookup", true, 405, Endpoint::kOther, "allowed: GET, HEAD, POST",
-       "GET, HEAD, POST"},
+      {"/healthz", "{\"status\":\"ok\",\"data_version\":\"routes\"}\n", "", 200, Endpoint::kHealth,
+       Method::kGet, true},
+      {"/healthz", "\"ok\"", "", 200, Endpoint::kHealth, Method::kHead, true},
+      {"/healthz", "{\"status\":503,\"error\":\"no data loaded\"}\n", "", 503, Endpoint::kHealth,
+       Method::kGet, false},
+      {"/v1/info", "\"rows\":2,", "", 200, Endpoint::kInfo, Method::kGet, true},
+      {"/v1/info?x", "no data loaded", "", 503, Endpoint::kInfo, Method::kGet, false},
+      {"/v1/lookup?number=13800138000", "\"input\":\"13800138000\"", "", 200, Endpoint::kLookupGet,
+       Method::kGet, true},
+      {"/v1/lookup?number=13800138000", "no data loaded", "", 503, Endpoint::kLookupGet,
+       Method::kGet, false},
+      {"/v1/lookup", "the number parameter is missing", "", 400, Endpoint::kLookupGet, Method::kGet,
+       true},
+      {"/v1/lookup?number=1&number=2", "give one number", "", 400, Endpoint::kLookupGet,
+       Method::kGet, true},
+      {"/v1/cities?area_code=021", "\"city\":\"上海\"", "", 200, Endpoint::kCities, Method::kGet,
+       true},
+      {"/v1/cities?zip=999999", "{\"cities\":[]}\n", "", 200, Endpoint::kCities, Method::kGet,
+       true},
+      {"/v1/cities?zip=1&zip=2", "\"status\":400", "", 400, Endpoint::kCities, Method::kGet, true},
+      {"/v1/cities?zip=100000", "no data loaded", "", 503, Endpoint::kCities, Method::kGet, false},
+      {"/metrics", "zorvane_", "", 200, Endpoint::kMetrics, Method::kGet, true},
+      {"/nowhere", "\"status\":404,", "", 404, Endpoint::kOther, Method::kGet, true},
+      {"/healthz/", "no such path", "", 404, Endpoint::kOther, Method::kGet, true},
+      {"healthz", "the target must be a path", "", 400, Endpoint::kOther, Method::kGet, true},
+      {"", "the target must be a path", "", 400, Endpoint::kOther, Method::kGet, true},
+      {"/healthz", "\"status\":405,", "GET, HEAD", 405, Endpoint::kOther, Method::kPost, true},
+      {"/metrics", "allowed: GET, HEAD", "GET, HEAD", 405, Endpoint::kOther, Method::kOther, true},
+      {"/v1/lookup", "allowed: GET, HEAD, POST", "GET, HEAD, POST", 405, Endpoint::kOther,
+       Method::kOther, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.target) + (c.loaded ? " (data)" : " (no data)"));
