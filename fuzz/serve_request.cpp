@@ -32,12 +32,12 @@
 #include "dbfile/table_io.h"
 #include "libzorvane/database_internals.h"
 #include "platform/ado/provider_file.h"
+#include "serve/body_split.h"
+#include "serve/dataset.h"
+#include "serve/lookup_stream.h"
+#include "serve/query.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_lines.h"
-#include "tools/zorvane_serve/body_split.h"
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/lookup_stream.h"
-#include "tools/zorvane_serve/query.h"
 
 namespace {
 

@@ -52,7 +52,7 @@ options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
   -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_MAN_PAGES=ON
   -DZORVANE_BUILD_PYTHON=ON -DCMAKE_STRIP="$ZORVANE_ROOT/packaging/strip.sh")
 # Debian 12 keeps systemd units in /lib/systemd/system (lintian says so).
-if [ -d "$ZORVANE_ROOT/tools/zorvane_serve" ]; then
+if [ -d "$ZORVANE_ROOT/serve" ]; then
   options+=(-DZORVANE_SYSTEMD_UNIT_DIR=/lib/systemd/system)
 fi
 configure_and_build "$build" "${options[@]}"

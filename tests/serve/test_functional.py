@@ -534,6 +534,12 @@ class Limits(ServiceTest):
                 answer, closed = read_until_closed(extra, 10)
             self.assertEqual(status_of(answer), 503, answer)
             self.assertTrue(closed)
+            # The error form every other error has, its length exact.
+            head, _, body = answer.partition(b"\r\n\r\n")
+            head += b"\r\n"
+            self.assertEqual(body, b'{"status":503,"error":"too many connections"}\n')
+            self.assertIn(b"\r\nContent-Length: %d\r\n" % len(body), head)
+            self.assertIn(b"\r\nRetry-After: 1\r\n", head)
             self.assertEqual(len(service.log_lines("connection cap")), 1)
         finally:
             for s in idle:

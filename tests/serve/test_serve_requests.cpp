@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "serve/body_split.h"
+#include "serve/media.h"
+#include "serve/options.h"
+#include "serve/query.h"
 #include "tests/support/body_cuts.h"
-#include "tools/zorvane_serve/body_split.h"
-#include "tools/zorvane_serve/media.h"
-#include "tools/zorvane_serve/options.h"
-#include "tools/zorvane_serve/query.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 
 #include "libzorvane/database_internals.h"
 #include "libzorvane/records.h"
+#include "serve/dataset.h"
+#include "serve/lookup_stream.h"
 #include "tests/support/body_cuts.h"
 #include "tests/support/fixture_db.h"
 #include "tests/tools/test_batch_support.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_lines.h"
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/lookup_stream.h"
 
 namespace {
 

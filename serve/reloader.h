@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/logs.h"
-#include "tools/zorvane_serve/metrics.h"
+#include "serve/dataset.h"
+#include "serve/logs.h"
+#include "serve/metrics.h"
 
 namespace serve {
 

@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/metrics.h"
+#include "serve/metrics.h"
 
 #include <chrono>
 #include <cstdio>

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "libzorvane/judge.h"
-#include "tools/zorvane_serve/dataset.h"
+#include "serve/dataset.h"
 
 namespace serve {
 

@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/dataset.h"
+#include "serve/dataset.h"
 
 #include "libzorvane/database_internals.h"
 

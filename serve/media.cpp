@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/media.h"
+#include "serve/media.h"
 
 #include <cstdlib>
 

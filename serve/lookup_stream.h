@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "libzorvane/line_rules.h"
-#include "tools/zorvane_serve/body_split.h"
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/out_buffer.h"
-#include "tools/zorvane_serve/record_writer.h"
+#include "serve/body_split.h"
+#include "serve/dataset.h"
+#include "serve/out_buffer.h"
+#include "serve/record_writer.h"
 
 namespace serve {
 

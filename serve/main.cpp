@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/logs.h"
-#include "tools/zorvane_serve/metrics.h"
-#include "tools/zorvane_serve/options.h"
-#include "tools/zorvane_serve/reloader.h"
-#include "tools/zorvane_serve/server.h"
+#include "serve/dataset.h"
+#include "serve/listener.h"
+#include "serve/logs.h"
+#include "serve/metrics.h"
+#include "serve/options.h"
+#include "serve/reloader.h"
 #include "zorvane/database.h"
 
 namespace {

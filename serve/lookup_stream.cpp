@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/lookup_stream.h"
+#include "serve/lookup_stream.h"
 
 namespace serve {
 

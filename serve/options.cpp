@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/options.h"
+#include "serve/options.h"
 
 #include <charconv>
 #include <cmath>

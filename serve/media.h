@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "libzorvane/records.h"
-#include "tools/zorvane_serve/lookup_stream.h"
+#include "serve/lookup_stream.h"
 
 namespace serve {
 

@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/record_writer.h"
+#include "serve/record_writer.h"
 
 #include "libzorvane/database_internals.h"
 

@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/query.h"
+#include "serve/query.h"
 
 #include <algorithm>
 #include <iterator>

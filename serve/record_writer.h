@@ -10,8 +10,8 @@
 #include "libzorvane/judge.h"
 #include "libzorvane/record_writer.h"
 #include "libzorvane/records.h"
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/out_buffer.h"
+#include "serve/dataset.h"
+#include "serve/out_buffer.h"
 
 namespace serve {
 

@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/reloader.h"
+#include "serve/reloader.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/replies.h"
+#include "serve/replies.h"
 
 #include <time.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "tools/zorvane_serve/body_split.h"
+#include "serve/body_split.h"
 
 namespace serve {
 

@@ -1,12 +1,13 @@
-// The HTTP side of zorvane-serve, on Boost.Beast: accepting connections,
-// reading requests with Beast's parser and its limits, answering them, and
-// stopping gracefully.
+// The listener: the HTTP side of zorvane-serve as the program sees it. It
+// binds the address, accepts connections and gives each a session of its
+// own (session.h), refuses connections past the cap with a 503, and stops
+// gracefully: it stops accepting, closes the connections that wait for a
+// request, lets the others finish theirs, and at the stop's timeout closes
+// every one that is left (CloseAll).
 //
 // Every connection runs on a strand of the one io_context that all the
 // service's threads run, so its steps never overlap; many connections are
-// answered at once. Memory per connection is bounded: the read buffer
-// (Beast's header limit plus a read's worth), one piece of body and the
-// records of about one piece before they are sent.
+// answered at once.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -17,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/logs.h"
-#include "tools/zorvane_serve/metrics.h"
+#include "serve/dataset.h"
+#include "serve/logs.h"
+#include "serve/metrics.h"
 
 namespace serve {
 
@@ -65,5 +66,9 @@ class Server {
  private:
   std::shared_ptr<Shared> shared_;
 };
+
+// What a connection past the cap is sent before it is closed: a 503 in the
+// JSON error form, with Retry-After, closing the connection.
+const std::string& RefusalBytes();
 
 }  // namespace serve

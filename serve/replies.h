@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "tools/zorvane_serve/dataset.h"
-#include "tools/zorvane_serve/query.h"
-#include "tools/zorvane_serve/record_writer.h"
+#include "serve/dataset.h"
+#include "serve/query.h"
+#include "serve/record_writer.h"
 
 namespace serve {
 

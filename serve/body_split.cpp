@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/body_split.h"
+#include "serve/body_split.h"
 
 #include <cstring>
 

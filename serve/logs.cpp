@@ -1,4 +1,4 @@
-#include "tools/zorvane_serve/logs.h"
+#include "serve/logs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/zorvane_serve/replies.h"
+#include "serve/replies.h"
 
 namespace serve {
 namespace {

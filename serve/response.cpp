@@ -1,0 +1,35 @@
+#include "serve/response.h"
+
+#include <boost/beast/http/write.hpp>
+#include <sstream>
+#include <utility>
+
+namespace serve {
+
+namespace http = boost::beast::http;
+
+Response ResponseOf(Reply reply, unsigned version, bool keep_alive, bool head) {
+  Response response;
+  response.version(version);
+  response.result(reply.status);
+  response.set(http::field::server, "zorvane-serve");
+  response.set(http::field::content_type, reply.content_type);
+  if (!reply.allow.empty()) response.set(http::field::allow, reply.allow);
+  if (reply.status == 503) response.set(http::field::retry_after, "1");
+  response.keep_alive(keep_alive);
+  if (head) {
+    response.content_length(reply.body.size());
+  } else {
+    response.body() = std::move(reply.body);
+    response.prepare_payload();
+  }
+  return response;
+}
+
+std::string ResponseBytes(const Response& response) {
+  std::ostringstream bytes;
+  bytes << response;
+  return std::move(bytes).str();
+}
+
+}  // namespace serve

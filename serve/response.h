@@ -1,0 +1,23 @@
+// A whole reply as an HTTP response: the headers every answer carries
+// (Server, Content-Type, Allow for a 405, Retry-After for a 503), the
+// connection's fate and the length. The session sends it; the listener
+// sends its bytes to a connection it refuses.
+#pragma once
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <string>
+
+#include "serve/replies.h"
+
+namespace serve {
+
+using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+// For a HEAD the body is left out and only its length is told.
+Response ResponseOf(Reply reply, unsigned version, bool keep_alive, bool head);
+
+// The response's bytes on the wire.
+std::string ResponseBytes(const Response& response);
+
+}  // namespace serve

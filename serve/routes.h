@@ -1,0 +1,51 @@
+// The routes: which answer a request gets, as plain functions from a
+// request's method, target and content headers to a reply, with no socket
+// in sight. GET /healthz, /v1/info, /v1/lookup?number=, /v1/cities and
+// /metrics are answered whole here; a POST to /v1/lookup is checked here
+// and handed back as a plan for the session to stream.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "libzorvane/records.h"
+#include "serve/dataset.h"
+#include "serve/lookup_stream.h"
+#include "serve/metrics.h"
+#include "serve/replies.h"
+
+namespace serve {
+
+enum class Method : std::uint8_t { kGet, kHead, kPost, kOther };
+
+struct RouteRequest {
+  Method method = Method::kGet;
+  std::string_view target;        // starts with '/' for any known path
+  std::string_view content_type;  // read for a POST only
+  std::string_view accept;        // read for a POST only
+};
+
+// A POST /v1/lookup that passed its checks: the data it reads (held for
+// the whole stream) and how its body is read and answered.
+struct PostPlan {
+  std::shared_ptr<const Dataset> data;
+  BodyKind kind = BodyKind::kLines;
+  zorvane::Format format = zorvane::Format::kJsonl;
+  zorvane::LookupOptions options;
+};
+
+struct Routed {
+  Endpoint endpoint = Endpoint::kOther;
+  Reply reply;                   // the whole answer, when there is no plan
+  std::optional<PostPlan> post;  // a lookup whose body is streamed
+  bool ends_connection = false;  // a POST refused with its body unread
+  std::uint64_t numbers = 0;     // looked up for this answer
+};
+
+// The data is taken from the slot once per request; the metrics count the
+// numbers a GET looks up and render GET /metrics.
+Routed Route(const RouteRequest& request, const DataSlot& data, Metrics& metrics);
+
+}  // namespace serve

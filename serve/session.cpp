@@ -1,0 +1,260 @@
+#include "serve/session.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <string_view>
+#include <utility>
+
+#include "serve/response.h"
+
+namespace serve {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// After the last answer on a connection, what the client still sends is
+// read and dropped for this long, so that its unread bytes do not make the
+// close a reset that could destroy the answer before the client reads it.
+constexpr auto kLinger = std::chrono::seconds(2);
+
+Method MethodOf(http::verb verb) {
+  switch (verb) {
+    case http::verb::get:
+      return Method::kGet;
+    case http::verb::head:
+      return Method::kHead;
+    case http::verb::post:
+      return Method::kPost;
+    default:
+      return Method::kOther;
+  }
+}
+
+}  // namespace
+
+Session::Session(tcp::socket&& socket, std::shared_ptr<SessionHost> host)
+    : host_(std::move(host)), stream_(std::move(socket)), buffer_(kReadBuffer) {
+  beast::error_code ec;
+  const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
+  if (!ec) {
+    const net::ip::address address = remote.address();
+    remote_ = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    remote_ += ":" + std::to_string(remote.port());
+  } else {
+    remote_ = "-";
+  }
+  host_->metrics.CountConnection(1);
+}
+
+Session::~Session() {
+  host_->metrics.CountConnection(-1);
+  host_->Forget(this);
+}
+
+void Session::Start() {
+  net::dispatch(stream_.get_executor(),
+                beast::bind_front_handler(&Session::WaitForRequest, shared_from_this()));
+}
+
+void Session::Stop() {
+  net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+    if (self->waiting_) self->stream_.cancel();
+  });
+}
+
+void Session::CloseNow() {
+  net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+}
+
+// ---- Reading a request ----
+
+bool Session::IsParseError(const beast::error_code& ec) {
+  return ec.category() == http::make_error_code(http::error::bad_method).category();
+}
+
+void Session::WaitForRequest() {
+  waiting_ = true;
+  if (host_->stopping) return Close();
+  if (buffer_.size() != 0) return ReadHeader();  // pipelined
+  // An idle connection keeps no more than its socket and a small buffer.
+  lookup_.reset();
+  piece_.reset();
+  out_.Release();
+  response_.reset();
+  if (buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
+  // A new connection must come with its request soon; one kept alive may
+  // wait longer for the next.
+  stream_.expires_after(first_request_ ? config().read_timeout : config().idle_timeout);
+  stream_.async_read_some(buffer_.prepare(kIdleBuffer / 4),
+                          beast::bind_front_handler(&Session::OnFirstBytes, shared_from_this()));
+}
+
+void Session::OnFirstBytes(beast::error_code ec, std::size_t n) {
+  if (ec) return Close();  // timed out, closed by the client, or stopped
+  buffer_.commit(n);
+  ReadHeader();
+}
+
+void Session::ReadHeader() {
+  waiting_ = false;
+  parser_.emplace();
+  parser_->header_limit(static_cast<std::uint32_t>(kMaxHeader));
+  parser_->body_limit(config().max_body);
+  header_read_ = false;
+  stream_.expires_after(config().read_timeout);
+  http::async_read_header(stream_, buffer_, *parser_,
+                          beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+}
+
+void Session::OnHeader(beast::error_code ec, std::size_t /*bytes*/) {
+  started_ = std::chrono::steady_clock::now();
+  first_request_ = false;
+  endpoint_ = Endpoint::kOther;
+  numbers_ = 0;
+  head_ = false;
+  keep_alive_ = false;
+  version_ = 11;
+  if (ec == http::error::header_limit) {
+    return Send(ErrorReply(LongLineOrHeader(), LongLineOrHeader() == 414
+                                                   ? "the request line is too long"
+                                                   : "the header block is too large"));
+  }
+  if (ec == http::error::body_limit) return Send(TooLarge());
+  // Whatever broke the grammar of HTTP, an end of the connection in the
+  // middle of a request included.
+  if (IsParseError(ec)) return Send(ErrorReply(400, "a malformed request: " + ec.message()));
+  if (ec) return Close();  // timed out, reset, or stopped
+  header_read_ = true;
+  Answer();
+}
+
+// Which limit a header over Beast's header limit broke: its first line, or
+// the block.
+unsigned Session::LongLineOrHeader() const {
+  if (!parser_->get().target().empty()) {
+    return parser_->get().target().size() > kMaxRequestLine ? 414 : 431;
+  }
+  const std::string_view unread(static_cast<const char*>(buffer_.data().data()),
+                                buffer_.data().size());
+  const std::size_t end = unread.find('\n');  // npos, no end yet, is beyond the limit too
+  return end > kMaxRequestLine ? 414 : 431;
+}
+
+Reply Session::TooLarge() const {
+  return ErrorReply(
+      413, "the body is larger than " + std::to_string(config().max_body) + " bytes (--max-body)");
+}
+
+// ---- Answering ----
+
+void Session::Answer() {
+  const auto& request = parser_->get();
+  version_ = request.version();
+  const bool has_body = parser_->chunked() || parser_->content_length().value_or(0) != 0;
+  keep_alive_ = request.keep_alive() && !host_->stopping;
+  // A body that is not read makes the connection's next bytes unknown.
+  if (has_body && request.method() != http::verb::post) keep_alive_ = false;
+  head_ = request.method() == http::verb::head;
+
+  const std::string_view target = request.target();
+  if (target.size() > kMaxRequestLine) {
+    if (has_body) keep_alive_ = false;
+    return Send(ErrorReply(414, "the request line is too long"));
+  }
+  Routed routed = Route({.method = MethodOf(request.method()),
+                         .target = target,
+                         .content_type = request[http::field::content_type],
+                         .accept = request[http::field::accept]},
+                        host_->data, host_->metrics);
+  endpoint_ = routed.endpoint;
+  numbers_ = routed.numbers;
+  if (routed.post) return StartPost(std::move(*routed.post));
+  // An answer given without reading the body: the connection cannot go on.
+  if (has_body || routed.ends_connection) keep_alive_ = false;
+  Send(std::move(routed.reply));
+}
+
+// A whole answer.
+void Session::Send(Reply reply) {
+  status_ = reply.status;
+  if (host_->stopping) keep_alive_ = false;
+  body_bytes_ = reply.body.size();
+  auto& response = response_.emplace(ResponseOf(std::move(reply), version_, keep_alive_, head_));
+  stream_.expires_after(config().read_timeout);
+  http::async_write(stream_, response,
+                    beast::bind_front_handler(&Session::OnSent, shared_from_this()));
+}
+
+void Session::OnSent(beast::error_code ec, std::size_t /*bytes*/) {
+  EndRequest();
+  if (ec) return Close();
+  if (!keep_alive_) return Linger();
+  WaitForRequest();
+}
+
+// ---- The end of a request, and of the connection ----
+
+// A request that cannot be answered any further: counted and logged, and
+// the connection closed.
+void Session::Abort() {
+  if (status_ == 0 || status_ == 200) status_ = 400;
+  EndRequest();
+  Close();
+}
+
+// The request's count and latency in the metrics, and its access-log line.
+void Session::EndRequest() {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  host_->metrics.CountRequest(endpoint_, status_, seconds);
+  if (host_->access_log == nullptr) return;
+  AccessEntry entry;
+  entry.when = std::chrono::system_clock::now();
+  entry.remote = remote_;
+  std::string method = "-";
+  std::string_view target = "-";
+  if (header_read_) {
+    method = std::string(parser_->get().method_string());
+    target = parser_->get().target();
+  }
+  entry.method = method;
+  entry.target = target;
+  entry.version = version_;
+  entry.status = status_;
+  entry.bytes = body_bytes_;
+  entry.seconds = seconds;
+  entry.numbers = numbers_;
+  host_->access_log->Write(entry);
+}
+
+void Session::Linger() {
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) return Close();
+  buffer_.clear();
+  stream_.expires_after(kLinger);
+  DropInput();
+}
+
+void Session::DropInput() {
+  stream_.async_read_some(buffer_.prepare(4096),
+                          beast::bind_front_handler(&Session::OnDropped, shared_from_this()));
+}
+
+void Session::OnDropped(beast::error_code ec, std::size_t /*bytes*/) {
+  buffer_.clear();
+  if (ec) return Close();
+  DropInput();
+}
+
+void Session::Close() {
+  waiting_ = false;
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+  stream_.close();
+}
+
+}  // namespace serve

@@ -1,0 +1,170 @@
+// The session: one connection's transport state machine. It reads a
+// request's header with Beast's parser and its limits, checks the framing,
+// asks the routes for the answer, writes it, and then waits for the next
+// request (keep-alive), lingers and closes. Every step has a timeout: a
+// new connection must bring its request within the read timeout, one kept
+// alive may wait the idle timeout, and every read and write of a request
+// the read timeout. A POST lookup's body and answer are streamed
+// (post_stream.cpp).
+//
+// A session runs on its own strand, so its steps never overlap. Memory is
+// bounded: the read buffer (Beast's header limit plus a read's worth), one
+// piece of body and the records of about one piece before they are sent.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "serve/dataset.h"
+#include "serve/listener.h"
+#include "serve/logs.h"
+#include "serve/lookup_stream.h"
+#include "serve/metrics.h"
+#include "serve/out_buffer.h"
+#include "serve/replies.h"
+#include "serve/routes.h"
+
+namespace serve {
+
+class Session;
+
+// What the sessions share with the listener that made them. Each session
+// holds it, since a connection may outlive the Server object until the
+// io_context lets its handlers go.
+struct SessionHost {
+  SessionHost(const ServerConfig& c, const DataSlot& d, Metrics& m, AccessLog* a)
+      : config(c), data(d), metrics(m), access_log(a) {}
+  virtual ~SessionHost() = default;
+  SessionHost(const SessionHost&) = delete;
+  SessionHost& operator=(const SessionHost&) = delete;
+
+  // A session is gone.
+  virtual void Forget(const Session* session) = 0;
+
+  const ServerConfig config;
+  const DataSlot& data;
+  Metrics& metrics;
+  AccessLog* const access_log;
+  std::atomic<bool> stopping{false};
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<SessionHost> host);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void Start();
+  // At the service's stop: a connection waiting for a request closes now;
+  // one on a request closes after its answer.
+  void Stop();
+  // At the stop's end: closes the connection whatever it is doing; the
+  // handlers of its operations see the close and let it go.
+  void CloseNow();
+
+ private:
+  using error_code = boost::beast::error_code;
+
+  // A POST body is read in pieces of this size; the records of a piece are
+  // sent once this many bytes have gathered (or the body has ended).
+  static constexpr std::size_t kBodyPiece = std::size_t{16} << 10;
+  static constexpr std::size_t kSendAt = std::size_t{256} << 10;
+  // The read buffer holds a header block, or what one read brings of a
+  // body; between requests it is given back down to what a request usually
+  // needs.
+  static constexpr std::size_t kReadBuffer = kMaxHeader + (std::size_t{64} << 10);
+  static constexpr std::size_t kIdleBuffer = 4096;
+
+  // A POST's lookup with the data it reads, held and let go together: the
+  // data is declared first, so that it outlives the stream.
+  struct PostLookup {
+    PostLookup(std::shared_ptr<const Dataset> d, BodyKind kind, zorvane::Format format,
+               zorvane::LookupOptions options)
+        : data(std::move(d)), stream(*data, kind, format, options) {}
+
+    const std::shared_ptr<const Dataset> data;
+    LookupStream stream;
+  };
+
+  const ServerConfig& config() const { return host_->config; }
+
+  // Reading a request, and its framing.
+  // Whatever broke the grammar of HTTP, an end of the connection in the
+  // middle of a request included.
+  static bool IsParseError(const error_code& ec);
+  void WaitForRequest();
+  void OnFirstBytes(error_code ec, std::size_t n);
+  void ReadHeader();
+  void OnHeader(error_code ec, std::size_t bytes);
+  unsigned LongLineOrHeader() const;
+  Reply TooLarge() const;
+
+  // Answering whole.
+  void Answer();
+  void Send(Reply reply);
+  void OnSent(error_code ec, std::size_t bytes);
+
+  // A POST: the body in pieces, the records streamed (post_stream.cpp).
+  void StartPost(PostPlan plan);
+  void OnContinueSent(error_code ec, std::size_t bytes);
+  void ReadBody();
+  void OnBody(error_code ec, std::size_t bytes);
+  void FinishPost();
+  void PostFailed(Reply reply);
+  void SendRecords(bool last);
+  void OnHeadSent(bool last, error_code ec, std::size_t bytes);
+  void WriteRecords(bool last);
+  void OnRecordsSent(bool last, error_code ec, std::size_t bytes);
+
+  // The end of a request, and of the connection.
+  void Abort();
+  void EndRequest();
+  void Linger();
+  void DropInput();
+  void OnDropped(error_code ec, std::size_t bytes);
+  void Close();
+
+  std::shared_ptr<SessionHost> host_;
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::string remote_;
+  bool waiting_ = true;  // for a request, with none begun: a stop closes it at once
+  bool first_request_ = true;
+
+  // The request being answered.
+  std::optional<boost::beast::http::request_parser<boost::beast::http::buffer_body>> parser_;
+  bool header_read_ = false;
+  std::chrono::steady_clock::time_point started_{};
+  Endpoint endpoint_ = Endpoint::kOther;
+  unsigned version_ = 11;
+  unsigned status_ = 0;
+  bool keep_alive_ = false;
+  bool head_ = false;
+  std::uint64_t body_bytes_ = 0;
+  std::uint64_t numbers_ = 0;
+  std::optional<boost::beast::http::response<boost::beast::http::string_body>> response_;
+
+  // A POST's stream.
+  std::unique_ptr<PostLookup> lookup_;
+  zorvane::Format format_ = zorvane::Format::kJsonl;
+  std::unique_ptr<char[]> piece_;
+  OutBuffer out_;
+  bool head_sent_ = false;
+  bool chunked_ = true;
+  std::optional<boost::beast::http::response<boost::beast::http::empty_body>> continue_;
+  std::optional<boost::beast::http::response<boost::beast::http::empty_body>> stream_head_;
+  std::optional<boost::beast::http::response_serializer<boost::beast::http::empty_body>>
+      serializer_;
+};
+
+}  // namespace serve
