@@ -27,16 +27,49 @@ struct NoMemory {
 
 }  // namespace
 
-// The other forms (arrays, nothrow) come to these in libstdc++. A check
-// reports a failure with memory, so the results are checked after.
-void* operator new(std::size_t size) {
-  if (!memory_fails) {
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  }
+// Every form of operator new and delete is replaced (a sanitizer replaces
+// each of them too, so none may be left to another's). Visible to the shared
+// libraries as well (the build hides symbols by default), so that the
+// standard library's code uses them: memory from one operator new never goes
+// to another's delete. A check reports a failure with memory, so the results
+// are checked after.
+namespace {
+void* Allocate(std::size_t size) noexcept {
+  return memory_fails ? nullptr : std::malloc(size != 0 ? size : 1);
+}
+void* AllocateOrThrow(std::size_t size) {
+  if (void* p = Allocate(size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+}  // namespace
+
+#define ZORVANE_TEST_REPLACED [[gnu::visibility("default")]]
+ZORVANE_TEST_REPLACED void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+ZORVANE_TEST_REPLACED void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+ZORVANE_TEST_REPLACED void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size);
+}
+ZORVANE_TEST_REPLACED void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size);
+}
+// GCC does not see that operator new is the one above when it inlines these
+// into a new expression, and takes the free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+ZORVANE_TEST_REPLACED void operator delete(void* p) noexcept { std::free(p); }
+ZORVANE_TEST_REPLACED void operator delete[](void* p) noexcept { std::free(p); }
+ZORVANE_TEST_REPLACED void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+ZORVANE_TEST_REPLACED void operator delete[](void* p, std::size_t /*size*/) noexcept {
+  std::free(p);
+}
+ZORVANE_TEST_REPLACED void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+ZORVANE_TEST_REPLACED void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+#pragma GCC diagnostic pop
+#undef ZORVANE_TEST_REPLACED
 
 namespace {
 
