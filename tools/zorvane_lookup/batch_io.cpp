@@ -110,7 +110,8 @@ bool Input::Next(char* buffer, std::size_t capacity, std::string_view* piece) {
     if (lines.held.empty() && lines.run.empty()) continue;
     char* const run = read_at + (lines.run.empty() ? 0 : lines.run.data() - read_at);
     char* const start = run - lines.held.size();
-    std::memcpy(start, lines.held.data(), lines.held.size());
+    // A view of nothing may have no address, which memcpy must not be given.
+    if (!lines.held.empty()) std::memcpy(start, lines.held.data(), lines.held.size());
     *piece = std::string_view(start, lines.held.size() + lines.run.size());
     return true;
   }
