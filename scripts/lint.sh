@@ -3,8 +3,9 @@
 # our code; any finding fails the run. Run by ./test.sh --lint, which
 # installs clang-tidy, cppcheck and clang first.
 #
-# Checked: every source of app/, base/, platform/, lookup/, libzorvane/,
-# dbfile/, tools/, python/, tests/, bench/ and fuzz/, with the flags of its
+# Checked: every source of app/, base/, core/, os/, platform/, lookup/,
+# libzorvane/, dbfile/, tools/, serve/, python/, tests/, bench/ and fuzz/,
+# with the flags of its
 # build (configured, not built, in build-lint/ and, for the fuzz targets'
 # clang build, build-lint/fuzz/).
 # Not checked: generated sources (the icon resource), and the examples of
@@ -18,7 +19,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 lint="$ZORVANE_ROOT/build-lint"
-folders=(app base platform lookup libzorvane dbfile tools python tests bench fuzz)
+folders=(app base core os platform lookup libzorvane dbfile tools serve python tests bench fuzz)
 
 # Without precompiled headers: clang-tidy reads each file with its own
 # includes only, so a missing one is found here.
