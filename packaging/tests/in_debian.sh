@@ -76,12 +76,13 @@ fi
 out=$(timeout 60 python3 -c '
 import ctypes
 lib = ctypes.CDLL("libzorvane.so.1")
-lib.zorvane_open.restype = ctypes.c_void_p
+lib.zorvane_open.restype = ctypes.c_int
 lib.zorvane_data_version.restype = ctypes.c_char_p
 lib.zorvane_data_version.argtypes = [ctypes.c_void_p]
+db = ctypes.c_void_p()
 error = ctypes.c_char_p()
-db = lib.zorvane_open(None, ctypes.byref(error))
-print(lib.zorvane_data_version(db).decode() if db else "error: %s" % error.value)
+status = lib.zorvane_open(None, ctypes.byref(db), ctypes.byref(error))
+print(lib.zorvane_data_version(db).decode() if status == 0 else "error %d: %s" % (status, error.value))
 ' 2>&1)
 [ "$out" = 2025-02-01 ] && ok "libzorvane.so.1 opens its default database" || fail "libzorvane: $out"
 # As a user without privileges too: the database is readable by everyone.
