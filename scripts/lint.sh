@@ -73,7 +73,7 @@ rm -rf "$ascii"
 while IFS= read -r f; do
   mkdir -p "$ascii/$(dirname "$f")"
   perl -CSD -pe 's/([^\x00-\x7F])/sprintf("U%X", ord($1))/ge' "$f" >"$ascii/$f"
-done < <(find "${folders[@]}" -name '*.cpp' -o -name '*.h')
+done < <(find "${folders[@]}" -name '*.cpp' -o -name '*.c' -o -name '*.h')
 ln -sfn "$lint" "$ascii/$(basename "$lint")"
 # The generated icon resource is named by the compile commands; it must exist.
 ninja -C "$lint" app/.rcc/qrc_default_icon.cpp >/dev/null
