@@ -92,6 +92,9 @@ TEST_F(LocationDbFile, TheSchemaAndMetadataAreThoseOfEveryFile) {
   const std::string drops =
       " BEGIN DELETE FROM zorvane_meta WHERE key IN ('lookup_image', "
       "'area_codes'); END";
+  // The long statements are split over lines, which the missing-comma check
+  // takes for a forgotten comma.
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma)
   const std::vector<std::string> schema = {
       "table|zorvane_meta|CREATE TABLE zorvane_meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID",
       "table|places|CREATE TABLE places(\n  id INTEGER PRIMARY KEY,\n  area TEXT NOT NULL,\n"
@@ -121,6 +124,7 @@ TEST_F(LocationDbFile, TheSchemaAndMetadataAreThoseOfEveryFile) {
       "ON places" +
           drops,
   };
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   EXPECT_EQ(Rows(file_,
                  "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
                  "ORDER BY rowid"),
