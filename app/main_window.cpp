@@ -3,8 +3,8 @@
 #include "app/startup.h"
 #include "app/web_domain.h"
 #include "app/web_links.h"
+#include "core/number_box.h"
 #include "lookup/lookup_command.h"
-#include "lookup/number_box.h"
 #include "platform/gbk.h"
 #include "platform/window/message_box.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "libzorvane/place_text.h"
+#include "core/place_text.h"
 
 namespace dbfile {
 namespace {

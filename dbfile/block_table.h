@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "libzorvane/blocks.h"
+#include "core/blocks.h"
 
 namespace dbfile {
 

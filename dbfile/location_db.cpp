@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
+#include "core/area_codes.h"
 #include "core/file_format.h"
-#include "libzorvane/area_codes.h"
-#include "libzorvane/lookup_image.h"
+#include "core/lookup_image.h"
 #include "os/os.h"
 #include "platform/ado/provider_file.h"
 

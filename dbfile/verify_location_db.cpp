@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/utf.h"
+#include "core/area_codes.h"
 #include "core/file_format.h"
+#include "core/lookup_image.h"
 #include "dbfile/location_db.h"
-#include "libzorvane/area_codes.h"
-#include "libzorvane/lookup_image.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"

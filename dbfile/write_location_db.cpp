@@ -6,12 +6,12 @@
 #include <variant>
 
 #include "base/utf.h"
+#include "core/area_codes.h"
 #include "core/file_format.h"
+#include "core/lookup_image.h"
 #include "dbfile/atomic_file.h"
 #include "dbfile/location_db.h"
 #include "dbfile/verify_location_db.h"
-#include "libzorvane/area_codes.h"
-#include "libzorvane/lookup_image.h"
 
 namespace dbfile {
 namespace {

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "libzorvane/judge.h"
-#include "libzorvane/lookup_image.h"
-#include "libzorvane/records.h"
+#include "core/judge.h"
+#include "core/lookup_image.h"
+#include "core/records.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_lines.h"
 

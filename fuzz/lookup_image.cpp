@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "libzorvane/lookup_image.h"
+#include "core/lookup_image.h"
 
 namespace {
 

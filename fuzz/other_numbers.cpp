@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/area_code_index.h"
-#include "libzorvane/area_codes.h"
-#include "libzorvane/judge.h"
-#include "libzorvane/other_numbers.h"
-#include "libzorvane/service_numbers.h"
+#include "core/area_code_index.h"
+#include "core/area_codes.h"
+#include "core/judge.h"
+#include "core/other_numbers.h"
+#include "core/service_numbers.h"
 
 namespace {
 

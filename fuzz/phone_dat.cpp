@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/lookup_image.h"
 #include "dbfile/block_table.h"
 #include "dbfile/phone_dat.h"
-#include "libzorvane/lookup_image.h"
 
 namespace {
 

@@ -30,7 +30,6 @@
 #include "base/utf.h"
 #include "dbfile/location_db.h"
 #include "dbfile/table_io.h"
-#include "libzorvane/database_internals.h"
 #include "platform/ado/provider_file.h"
 #include "serve/body_split.h"
 #include "serve/dataset.h"
@@ -137,7 +136,7 @@ std::string BatchOutput(std::string_view input, zorvane::Format format,
   static const int fd = memfd_create("serve_request", MFD_CLOEXEC);
   Expect(fd >= 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0, "memfd");
   const serve::Dataset& data = TheData();
-  const zorvane::LookupImage& image = zorvane::DatabaseInternals::Image(*data.database);
+  const zorvane::LookupImage& image = data.database->image();
   // The batch skips a byte-order mark before its line loop.
   if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   {

@@ -12,11 +12,12 @@
 #include <new>
 #include <string>
 
-#include "libzorvane/database_internals.h"
+#include "core/location_data.h"
+#include "core/names.h"
 #include "zorvane/database.h"
 
 struct zorvane_db {
-  std::unique_ptr<zorvane::Database> database;
+  std::unique_ptr<zorvane::LocationData> data;
 };
 
 namespace {
@@ -63,17 +64,15 @@ void Failed(zorvane_status status, zorvane_record* record) {
 // without a C++ Record between.
 void LookUp(const zorvane_db* db, std::string_view text, const zorvane::LookupOptions& options,
             zorvane_record* to) {
-  using zorvane::DatabaseInternals;
   std::string scratch;
-  const DatabaseInternals::Answer answer =
-      DatabaseInternals::Judge(*db->database, text, options, &scratch);
+  const zorvane::LocationData::Answer answer = db->data->Judge(text, options, &scratch);
   to->status = static_cast<zorvane_status>(answer.status);
   const std::size_t size = std::min(answer.block.size(), sizeof to->block - 1);
   std::memcpy(to->block, answer.block.data(), size);
   to->block[size] = '\0';
-  to->service = DatabaseInternals::Service(*db->database, answer.place);
+  to->service = db->data->ServiceOf(answer.place);
   // Every text of the place table ends in a NUL byte.
-  const zorvane::PlaceFields& fields = DatabaseInternals::Place(*db->database, answer.place);
+  const zorvane::PlaceFields& fields = db->data->places()[answer.place];
   to->carrier = fields[0].data();
   to->area = fields[1].data();
   to->province = fields[2].data();
@@ -105,7 +104,7 @@ size_t FindCities(const zorvane_db* db, const char* text, zorvane_city* cities, 
                   Find find) {
   if (db == nullptr || text == nullptr) return ZORVANE_CITIES_FAILED;
   try {
-    return PutCities(find(*db->database, std::string_view(text)), cities, capacity);
+    return PutCities(find(db->data->area_codes(), std::string_view(text)), cities, capacity);
   } catch (const std::bad_alloc&) {
     return ZORVANE_CITIES_FAILED;
   }
@@ -123,11 +122,14 @@ zorvane_status zorvane_open(const char* path, zorvane_db** db, char** error) {
   }
   *db = nullptr;
   zorvane::OpenError why;
-  std::unique_ptr<zorvane::Database> database =
-      zorvane::Database::Open(path != nullptr ? path : "", &why);
-  if (database) {
-    *db = new (std::nothrow) zorvane_db{std::move(database)};
-    if (*db != nullptr) return ZORVANE_OK;
+  try {
+    std::unique_ptr<zorvane::LocationData> data = zorvane::LocationData::Open(
+        path != nullptr && path[0] != '\0' ? path : zorvane::DefaultDatabasePath(), &why);
+    if (data) {
+      *db = new zorvane_db{std::move(data)};
+      return ZORVANE_OK;
+    }
+  } catch (const std::bad_alloc&) {
     why = {OpenErrorCode::kOutOfMemory, "out of memory"};
   }
   Fail(error, why.message);
@@ -176,23 +178,23 @@ int zorvane_lookup_many(const zorvane_db* db, const char* const* texts, const si
 }
 
 const char* zorvane_data_version(const zorvane_db* db) {
-  return db != nullptr ? zorvane::DatabaseInternals::DataVersion(*db->database).c_str() : "";
+  return db != nullptr ? db->data->data_version().c_str() : "";
 }
 
 size_t zorvane_row_count(const zorvane_db* db) {
-  return db != nullptr ? db->database->row_count() : 0;
+  return db != nullptr ? db->data->image().row_count() : 0;
 }
 
 const char* zorvane_path(const zorvane_db* db) {
-  return db != nullptr ? db->database->path().c_str() : "";
+  return db != nullptr ? db->data->path().c_str() : "";
 }
 
 const char* zorvane_notice(const zorvane_db* db) {
-  return db != nullptr ? db->database->notice().c_str() : "";
+  return db != nullptr ? db->data->notice().c_str() : "";
 }
 
 const char* zorvane_area_codes_notice(const zorvane_db* db) {
-  return db != nullptr ? db->database->area_codes_notice().c_str() : "";
+  return db != nullptr ? db->data->area_codes_notice().c_str() : "";
 }
 
 size_t zorvane_blocks_of(const zorvane_db* db, const zorvane_city* city,
@@ -203,7 +205,7 @@ size_t zorvane_blocks_of(const zorvane_db* db, const zorvane_city* city,
   }
   try {
     // The zip does not take part in which places are the city's.
-    const std::vector<zorvane::CarrierBlocks> found = db->database->BlocksOf(
+    const std::vector<zorvane::CarrierBlocks> found = db->data->BlocksOf(
         {city->area_code, city->province, city->city, city->zip != nullptr ? city->zip : ""});
     if (blocks != nullptr) {
       for (size_t i = 0; i < std::min(capacity, found.size()); ++i) {
@@ -229,23 +231,21 @@ const char* zorvane_service_name(const zorvane_record* record) {
 
 size_t zorvane_cities_of_area_code(const zorvane_db* db, const char* code, zorvane_city* cities,
                                    size_t capacity) {
-  return FindCities(db, code, cities, capacity, [](const zorvane::Database& d, std::string_view t) {
-    return d.CitiesOfAreaCode(t);
-  });
+  return FindCities(
+      db, code, cities, capacity,
+      [](const zorvane::AreaCodeIndex& d, std::string_view t) { return d.OfCode(t); });
 }
 
 size_t zorvane_cities_named(const zorvane_db* db, const char* name, zorvane_city* cities,
                             size_t capacity) {
-  return FindCities(db, name, cities, capacity, [](const zorvane::Database& d, std::string_view t) {
-    return d.CitiesNamed(t);
-  });
+  return FindCities(db, name, cities, capacity,
+                    [](const zorvane::AreaCodeIndex& d, std::string_view t) { return d.Named(t); });
 }
 
 size_t zorvane_cities_of_zip(const zorvane_db* db, const char* zip, zorvane_city* cities,
                              size_t capacity) {
-  return FindCities(db, zip, cities, capacity, [](const zorvane::Database& d, std::string_view t) {
-    return d.CitiesOfZip(t);
-  });
+  return FindCities(db, zip, cities, capacity,
+                    [](const zorvane::AreaCodeIndex& d, std::string_view t) { return d.OfZip(t); });
 }
 
 const char* zorvane_status_name(zorvane_status status) {
@@ -257,7 +257,7 @@ const char* zorvane_status_name(zorvane_status status) {
   if (status >= ZORVANE_WRONG_PASSWORD && status <= ZORVANE_OUT_OF_MEMORY) {
     return zorvane::OpenErrorName(static_cast<OpenErrorCode>(status)).data();
   }
-  return zorvane::StatusName(static_cast<Status>(UINT8_MAX)).data();  // "unknown"
+  return zorvane::kUnknownName.data();
 }
 
 const char* zorvane_version(void) { return zorvane::Version().data(); }

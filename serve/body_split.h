@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "libzorvane/line_rules.h"
+#include "core/line_rules.h"
 
 namespace serve {
 

@@ -1,12 +1,14 @@
 #include "serve/dataset.h"
 
-#include "libzorvane/database_internals.h"
-
 namespace serve {
 
 std::shared_ptr<const Dataset> LoadDataset(const std::string& path, std::string* error) {
-  std::unique_ptr<zorvane::Database> database = zorvane::Database::Open(path, error);
-  if (!database) return nullptr;
+  zorvane::OpenError why;
+  std::unique_ptr<zorvane::LocationData> database = zorvane::LocationData::Open(path, &why);
+  if (!database) {
+    *error = std::move(why.message);
+    return nullptr;
+  }
   // A file that opens but answers nothing (a table emptied by mistake)
   // would turn every answer into not_found: the old data is better.
   if (database->row_count() == 0) {
@@ -14,7 +16,7 @@ std::shared_ptr<const Dataset> LoadDataset(const std::string& path, std::string*
     return nullptr;
   }
   auto data = std::make_shared<Dataset>();
-  const zorvane::LookupImage& image = zorvane::DatabaseInternals::Image(*database);
+  const zorvane::LookupImage& image = database->image();
   for (const zorvane::Format f :
        {zorvane::Format::kTsv, zorvane::Format::kCsv, zorvane::Format::kJsonl}) {
     const auto i = static_cast<std::size_t>(f);

@@ -14,13 +14,13 @@
 #include <mutex>
 #include <string>
 
-#include "libzorvane/records.h"
-#include "zorvane/database.h"
+#include "core/location_data.h"
+#include "core/records.h"
 
 namespace serve {
 
 struct Dataset {
-  std::unique_ptr<const zorvane::Database> database;
+  std::unique_ptr<const zorvane::LocationData> database;
   // By zorvane::Format: tsv, csv, jsonl; the mobile records, then those of
   // all numbers.
   std::array<std::unique_ptr<const zorvane::RecordFormat>, 3> formats;

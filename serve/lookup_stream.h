@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "libzorvane/line_rules.h"
+#include "core/line_rules.h"
 #include "serve/body_split.h"
 #include "serve/dataset.h"
 #include "serve/out_buffer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "libzorvane/records.h"
+#include "core/records.h"
 #include "serve/lookup_stream.h"
 
 namespace serve {

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string>
 
-#include "libzorvane/judge.h"
+#include "core/judge.h"
 #include "serve/dataset.h"
 
 namespace serve {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "libzorvane/record_writer.h"
-#include "libzorvane/records.h"
+#include "core/record_writer.h"
+#include "core/records.h"
 
 namespace serve {
 

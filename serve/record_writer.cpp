@@ -1,13 +1,11 @@
 #include "serve/record_writer.h"
 
-#include "libzorvane/database_internals.h"
-
 namespace serve {
 
 RecordWriter::RecordWriter(const Dataset& data, zorvane::Format format,
                            zorvane::LookupOptions options)
     : format_(data.format(format, options.all_numbers)),
-      writer_(zorvane::DatabaseInternals::Image(*data.database), format_,
+      writer_(data.database->image(), format_,
               {.normalize = options.normalize,
                .all_numbers = options.all_numbers ? data.database.get() : nullptr}) {}
 

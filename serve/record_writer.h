@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "libzorvane/judge.h"
-#include "libzorvane/record_writer.h"
-#include "libzorvane/records.h"
+#include "core/judge.h"
+#include "core/record_writer.h"
+#include "core/records.h"
 #include "serve/dataset.h"
 #include "serve/out_buffer.h"
 

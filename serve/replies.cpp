@@ -43,17 +43,17 @@ Reply LookupReply(std::string_view number, RecordWriter* writer) {
   return {200, "application/json", std::string(out.view())};
 }
 
-Reply CitiesReply(const zorvane::Database& db, const CitiesQuery& query) {
+Reply CitiesReply(const zorvane::LocationData& db, const CitiesQuery& query) {
   std::vector<zorvane::City> cities;
   switch (query.key) {
     case CitiesKey::kAreaCode:
-      cities = db.CitiesOfAreaCode(query.value);
+      cities = db.area_codes().OfCode(query.value);
       break;
     case CitiesKey::kName:
-      cities = db.CitiesNamed(query.value);
+      cities = db.area_codes().Named(query.value);
       break;
     case CitiesKey::kZip:
-      cities = db.CitiesOfZip(query.value);
+      cities = db.area_codes().OfZip(query.value);
       break;
   }
   std::string body = "{\"cities\":[";
@@ -78,7 +78,7 @@ Reply CitiesReply(const zorvane::Database& db, const CitiesQuery& query) {
 }
 
 Reply InfoReply(const Dataset& data) {
-  const zorvane::Database& db = *data.database;
+  const zorvane::LocationData& db = *data.database;
   const auto loaded_at =
       std::chrono::duration_cast<std::chrono::seconds>(data.loaded_at.time_since_epoch()).count();
   std::string body = "{\"data_version\":" + JsonString(db.data_version());

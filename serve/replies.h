@@ -34,7 +34,7 @@ Reply LookupReply(std::string_view number, RecordWriter* writer);
 // "zip":..}, ...]}, in the library's order; for a name, each city also has
 // "blocks":{"CARRIER":N, ...}, most first. A key that names no city is an
 // answer too: an empty list.
-Reply CitiesReply(const zorvane::Database& db, const CitiesQuery& query);
+Reply CitiesReply(const zorvane::LocationData& db, const CitiesQuery& query);
 
 // GET /v1/info: data version, rows, load time, file, source, versions.
 Reply InfoReply(const Dataset& data);

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "libzorvane/records.h"
+#include "core/records.h"
 #include "serve/dataset.h"
 #include "serve/lookup_stream.h"
 #include "serve/metrics.h"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "lookup/number_box.h"
+#include "core/number_box.h"
 #include "platform/gbk.h"
 #include "platform/window/edit_box.h"
 #include "tests/app/app_test_support.h"

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "libzorvane/area_codes.h"
+#include "core/area_codes.h"
 #include "tests/libzorvane/library_fixtures.h"
 #include "tests/support/fixture_db.h"
 #include "zorvane/database.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/number_box.h"
 #include "lookup/data_components.h"
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
-#include "lookup/number_box.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "libzorvane/other_numbers.h"
-#include "libzorvane/service_numbers.h"
+#include "core/other_numbers.h"
+#include "core/service_numbers.h"
 
 namespace {
 

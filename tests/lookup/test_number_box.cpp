@@ -1,7 +1,7 @@
 // A pasted text keeps what fits the box's 11 bytes, never half a character.
 #include <gtest/gtest.h>
 
-#include "lookup/number_box.h"
+#include "core/number_box.h"
 #include "platform/gbk.h"
 
 namespace {

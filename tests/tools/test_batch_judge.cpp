@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "libzorvane/judge.h"
+#include "core/judge.h"
 #include "tests/tools/test_batch_support.h"
 
 namespace {

@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/database_internals.h"
-#include "libzorvane/records.h"
+#include "core/records.h"
 #include "serve/dataset.h"
 #include "serve/lookup_stream.h"
 #include "tests/support/body_cuts.h"
@@ -45,7 +44,7 @@ Output Batch(const serve::Dataset& data, const std::filesystem::path& in,
   {
     const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     batch::Output out(os::File::Borrow(fd));
-    batch::LineProcessor lines(zorvane::DatabaseInternals::Image(*data.database), records,
+    batch::LineProcessor lines(data.database->image(), records,
                                {.normalize = options.normalize,
                                 .all_numbers = options.all_numbers ? data.database.get() : nullptr},
                                &out);

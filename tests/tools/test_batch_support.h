@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/lookup_image.h"
+#include "core/lookup_image.h"
 #include "tests/support/run_program.h"
 #include "tools/zorvane_lookup/batch_lines.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "libzorvane/lookup_image.h"
+#include "core/lookup_image.h"
 
 namespace {
 

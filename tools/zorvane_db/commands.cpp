@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/area_codes.h"
+#include "core/lookup_image.h"
 #include "dbfile/atomic_file.h"
 #include "dbfile/location_db.h"
 #include "dbfile/phone_dat.h"
 #include "dbfile/table_io.h"
 #include "dbfile/verify_location_db.h"
-#include "libzorvane/area_codes.h"
-#include "libzorvane/lookup_image.h"
 #include "platform/ado/provider_file.h"
 #include "tools/common/command_line.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "libzorvane/database_internals.h"
-#include "libzorvane/records.h"
+#include "core/location_data.h"
+#include "core/records.h"
 #include "os/os.h"
 #include "platform/ado/provider_file.h"
 #include "tools/common/command_line.h"
@@ -307,14 +307,14 @@ int RunBatch(int argc, char** argv) {
     inputs.push_back(std::move(input));
   }
 
-  std::string error;
-  const std::unique_ptr<zorvane::Database> database =
-      zorvane::Database::Open(options.database, &error);
-  if (!database) return Failure(error);
+  zorvane::OpenError open_error;
+  const std::unique_ptr<zorvane::LocationData> database =
+      zorvane::LocationData::Open(options.database, &open_error);
+  if (!database) return Failure(open_error.message);
   if (!database->notice().empty()) {
     std::fprintf(stderr, "zorvane-lookup: %s\n", database->notice().c_str());
   }
-  const zorvane::LookupImage& image = zorvane::DatabaseInternals::Image(*database);
+  const zorvane::LookupImage& image = database->image();
 
   const zorvane::RecordFormat format(options.format, *database, options.all_numbers);
   std::optional<Progress> progress;

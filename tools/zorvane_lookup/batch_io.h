@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "libzorvane/line_rules.h"
-#include "libzorvane/record_writer.h"
-#include "libzorvane/records.h"
+#include "core/line_rules.h"
+#include "core/record_writer.h"
+#include "core/records.h"
 #include "os/os.h"
 #include "tools/zorvane_lookup/batch_turns.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/lookup_image.h"
-#include "libzorvane/record_writer.h"
-#include "libzorvane/records.h"
+#include "core/lookup_image.h"
+#include "core/record_writer.h"
+#include "core/records.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "zorvane/database.h"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/lookup_image.h"
-#include "libzorvane/records.h"
+#include "core/lookup_image.h"
+#include "core/records.h"
 #include "tools/zorvane_lookup/batch_io.h"
 #include "tools/zorvane_lookup/batch_lines.h"
 #include "tools/zorvane_lookup/batch_turns.h"

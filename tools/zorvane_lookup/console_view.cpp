@@ -1,6 +1,6 @@
 #include "tools/zorvane_lookup/console_view.h"
 
-#include "lookup/number_box.h"
+#include "core/number_box.h"
 #include "platform/gbk.h"
 
 void 控制台界面::粘贴到号码框(std::string_view 文本) { number_ = 截取号码框容量(文本); }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "libzorvane/judge.h"
+#include "core/judge.h"
 #include "zorvane/database.h"
 
 namespace {

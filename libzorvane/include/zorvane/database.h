@@ -141,6 +141,8 @@ struct CarrierBlocks {
   std::size_t blocks = 0;
 };
 
+class LocationData;  // what an open Database answers from (the engine's)
+
 class ZORVANE_EXPORT Database {
  public:
   // Opens a location database, checking its password exactly as the
@@ -186,11 +188,8 @@ class ZORVANE_EXPORT Database {
   const std::string& area_codes_notice() const;
 
  private:
-  friend struct DatabaseInternals;
-  struct Data;
-  static std::unique_ptr<Database> OpenData(std::string_view path, OpenError* error);
-  explicit Database(std::unique_ptr<Data> data);
-  std::unique_ptr<Data> data_;
+  explicit Database(std::unique_ptr<LocationData> data);
+  std::unique_ptr<LocationData> data_;
 };
 
 // The database the program installs: $ZORVANE_DB when set and not empty,

@@ -1,4 +1,4 @@
-#include "lookup/number_box.h"
+#include "core/number_box.h"
 
 #include "platform/gbk.h"
 

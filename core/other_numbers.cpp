@@ -1,6 +1,6 @@
-#include "libzorvane/other_numbers.h"
+#include "core/other_numbers.h"
 
-#include "libzorvane/pasted_number.h"
+#include "core/pasted_number.h"
 
 namespace zorvane {
 

@@ -1,4 +1,4 @@
-#include "libzorvane/data_loader.h"
+#include "core/data_loader.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "base/utf.h"
 #include "core/file_format.h"
-#include "libzorvane/lookup_image.h"
+#include "core/lookup_image.h"
 #include "lookup/data_components.h"
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"

@@ -17,12 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/judge.h"
-#include "libzorvane/lookup_image.h"
-#include "libzorvane/place_table.h"
+#include "core/judge.h"
+#include "core/lookup_image.h"
+#include "core/place_table.h"
 #include "zorvane/database.h"
 
 namespace zorvane {
+
+class LocationData;
 
 enum class Format : std::uint8_t { kTsv, kCsv, kJsonl };
 
@@ -56,9 +58,9 @@ inline char* PutPiece(char* out, Piece piece) noexcept {
 
 class RecordFormat {
  public:
-  // The pieces of every answer of the database (see DatabaseInternals). With
+  // The pieces of every answer of the data (see LocationData). With
   // all_numbers the records have the fields kAllNumbersFieldNames too.
-  RecordFormat(Format format, const Database& db, bool all_numbers = false);
+  RecordFormat(Format format, const LocationData& data, bool all_numbers = false);
   // The pieces of an image's places alone (for tests of the batch loop).
   RecordFormat(Format format, const LookupImage& image);
   RecordFormat(const RecordFormat&) = delete;

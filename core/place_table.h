@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/lookup_image.h"
+#include "core/lookup_image.h"
 
 namespace zorvane {
 

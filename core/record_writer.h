@@ -1,5 +1,5 @@
 // The records of texts, for zorvane-lookup --batch and the service alike:
-// each text judged in the library's one order (DatabaseInternals::Judge) and
+// each text judged in the library's one order (LocationData::Judge) and
 // its record put together from the record pieces (records.h), so the two
 // programs write the same bytes for the same line.
 #pragma once
@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/lookup_image.h"
-#include "libzorvane/records.h"
+#include "core/location_data.h"
+#include "core/lookup_image.h"
+#include "core/records.h"
 #include "zorvane/database.h"
 
 namespace zorvane {
@@ -43,7 +44,7 @@ struct WriterOptions {
   // A text that the mobile judgement rejects is also read as a landline or
   // a service number of this database (the one the image and format are
   // of); null without all numbers.
-  const Database* all_numbers = nullptr;
+  const LocationData* all_numbers = nullptr;
   // Off only in the tests that compare the fast path with the general one.
   bool fast_path = true;
 };

@@ -1,4 +1,4 @@
-#include "libzorvane/line_rules.h"
+#include "core/line_rules.h"
 
 #include <algorithm>
 

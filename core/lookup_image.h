@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "core/blocks.h"
 #include "core/file_format.h"
-#include "libzorvane/blocks.h"
 
 namespace zorvane {
 

@@ -1,10 +1,10 @@
-#include "libzorvane/records.h"
+#include "core/records.h"
 
 #include <algorithm>
 
 #include "base/csv.h"
 #include "base/utf.h"
-#include "libzorvane/database_internals.h"
+#include "core/location_data.h"
 
 namespace zorvane {
 namespace {
@@ -154,9 +154,8 @@ void AppendTail(Format format, const PlaceFields& fields, std::uint32_t place, s
 
 }  // namespace
 
-RecordFormat::RecordFormat(Format format, const Database& db, bool all_numbers)
-    : RecordFormat(format, DatabaseInternals::Places(db),
-                   DatabaseInternals::Image(db).place_count(), DatabaseInternals::FirstService(db),
+RecordFormat::RecordFormat(Format format, const LocationData& data, bool all_numbers)
+    : RecordFormat(format, data.places(), data.image().place_count(), data.first_service(),
                    all_numbers) {}
 
 RecordFormat::RecordFormat(Format format, const LookupImage& image)

@@ -1,9 +1,9 @@
-#include "libzorvane/service_numbers.h"
+#include "core/service_numbers.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "libzorvane/pasted_number.h"
+#include "core/pasted_number.h"
 
 namespace zorvane {
 

@@ -1,12 +1,11 @@
-#include "libzorvane/record_writer.h"
+#include "core/record_writer.h"
 
 #include <cstring>
 #include <numeric>
 
 #include "base/utf.h"
-#include "libzorvane/database_internals.h"
-#include "libzorvane/judge.h"
-#include "libzorvane/line_rules.h"
+#include "core/judge.h"
+#include "core/line_rules.h"
 #include "platform/gbk.h"
 
 namespace zorvane {
@@ -145,9 +144,9 @@ bool RecordWriter::PutOne(std::string_view text, RecordSink* out) {
       shown = shown_ = platform::GbkToUtf8(text);
     }
   }
-  const DatabaseInternals::Answer answer =
-      DatabaseInternals::Judge(image_, options_.all_numbers, {shown, text, window_gbk},
-                               options_.normalize, options_.fast_path, &scratch_);
+  const LocationData::Answer answer =
+      LocationData::Judge(image_, options_.all_numbers, {shown, text, window_gbk},
+                          options_.normalize, options_.fast_path, &scratch_);
   if (IsCommonStatus(answer.status)) {
     ++place_counts_[answer.place];
   } else {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "libzorvane/other_numbers.h"
-#include "libzorvane/place_table.h"
+#include "core/other_numbers.h"
+#include "core/place_table.h"
 #include "zorvane/database.h"
 
 namespace zorvane {

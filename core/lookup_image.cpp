@@ -1,4 +1,4 @@
-#include "libzorvane/lookup_image.h"
+#include "core/lookup_image.h"
 
 #include "base/little_endian.h"
 

@@ -1,4 +1,4 @@
-#include "libzorvane/place_table.h"
+#include "core/place_table.h"
 
 #include "base/utf.h"
 

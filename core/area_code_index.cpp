@@ -1,9 +1,9 @@
-#include "libzorvane/area_code_index.h"
+#include "core/area_code_index.h"
 
 #include <algorithm>
 
-#include "libzorvane/area_codes.h"
-#include "libzorvane/place_text.h"
+#include "core/area_codes.h"
+#include "core/place_text.h"
 
 namespace zorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "libzorvane/pasted_number.h"
+#include "core/pasted_number.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "libzorvane/place_text.h"
+#include "core/place_text.h"
 
 #include "base/utf.h"
 

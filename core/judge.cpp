@@ -1,9 +1,9 @@
-#include "libzorvane/judge.h"
+#include "core/judge.h"
 
 #include "base/utf.h"
-#include "libzorvane/pasted_number.h"
+#include "core/number_box.h"
+#include "core/pasted_number.h"
 #include "lookup/decompose.h"
-#include "lookup/number_box.h"
 #include "platform/gbk.h"
 
 namespace zorvane {

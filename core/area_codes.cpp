@@ -1,9 +1,9 @@
-#include "libzorvane/area_codes.h"
+#include "core/area_codes.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "libzorvane/place_text.h"
+#include "core/place_text.h"
 
 namespace zorvane {
 namespace {
