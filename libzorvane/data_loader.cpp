@@ -12,10 +12,10 @@
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 
 namespace zorvane {
 namespace {
@@ -169,7 +169,7 @@ std::optional<std::uint32_t> BlockOf(const ado::Variant& num) {
 // shows it.
 std::string FieldText(const ado::Variant& value) {
   if (value.vt == ado::kVtBstr || value.vt == ado::kVtLpWStr) return base::Utf16ToUtf8(value.text);
-  return base::SanitizeUtf8(platform::GbkToUtf8(字段值转文本(value)));
+  return base::SanitizeUtf8(os::GbkToUtf8(字段值转文本(value)));
 }
 
 // Appends a field value to the key that tells places apart: its kind, its
@@ -283,7 +283,7 @@ bool AnswersTheWindowsStatement(数据库连接& 连接, std::string* error) {
   // The box's text is the window's Chinese; the same statement once more
   // through the layer gives SQLite's own words.
   ado::Recordset again;
-  const ado::Status s = again.Open(platform::GbkToUnicode(text), 连接.连接对象(), kStaticCursor,
+  const ado::Status s = again.Open(os::GbkToUnicode(text), 连接.连接对象(), kStaticCursor,
                                    kReadOnlyLock, ado::kCmdText);
   *error = "cannot answer the window's statement";
   if (!s.reason().empty()) *error += " (" + s.reason() + ")";

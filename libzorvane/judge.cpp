@@ -4,7 +4,7 @@
 #include "libzorvane/pasted_number.h"
 #include "lookup/decompose.h"
 #include "lookup/number_box.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace zorvane {
 
@@ -49,7 +49,7 @@ WindowVerdict JudgeUtf8(std::string_view utf8) {
   // converting, however long the text.
   const std::string_view head = utf8.substr(0, kJudgedUtf8Bytes);
   if (base::IsAscii(head)) return JudgeAsWindow(head);
-  return JudgeAsWindow(platform::Utf8ToGbk(head));
+  return JudgeAsWindow(os::Utf8ToGbk(head));
 }
 
 }  // namespace zorvane

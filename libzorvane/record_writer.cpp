@@ -7,7 +7,7 @@
 #include "libzorvane/database_internals.h"
 #include "libzorvane/judge.h"
 #include "libzorvane/line_rules.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace zorvane {
 namespace {
@@ -142,7 +142,7 @@ bool RecordWriter::PutOne(std::string_view text, RecordSink* out) {
       if (!base::IsValidUtf8(text)) shown = shown_ = base::SanitizeUtf8(text);
       window_gbk = false;
     } else {
-      shown = shown_ = platform::GbkToUtf8(text);
+      shown = shown_ = os::GbkToUtf8(text);
     }
   }
   const DatabaseInternals::Answer answer =

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "lookup/query_view.h"
+#include "os/gbk.h"
 #include "platform/ado/connection_text.h"
-#include "platform/gbk.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ std::string 字段值转文本(const ado::Variant& 值) {
       return 日期文本(值.real);
     case ado::kVtBstr:
     case ado::kVtLpWStr:
-      return platform::UnicodeToGbk(值.text);
+      return os::UnicodeToGbk(值.text);
     case ado::kVtLpStr:
       return 值.narrow;
     case ado::kVtBool:
@@ -134,8 +134,8 @@ std::string 字段值转文本(const ado::Variant& 值) {
 
 bool 数据库连接::连接数据库文件(std::string_view 文件路径, std::string_view 密码) {
   const std::u16string 文本 =
-      ado::MakeConnectionText(platform::GbkToUnicode(文件路径), platform::GbkToUnicode(密码));
-  连接文本_ = platform::UnicodeToGbk(文本);
+      ado::MakeConnectionText(os::GbkToUnicode(文件路径), os::GbkToUnicode(密码));
+  连接文本_ = os::UnicodeToGbk(文本);
 
   if (!连接对象_) return false;
   if (连接对象_->IsOpen()) (void)连接对象_->Close();
@@ -171,10 +171,10 @@ bool 记录集::打开记录集(std::string_view 源文本, std::int32_t 源类�
     (void)记录集对象_->Close();
   }
 
-  ado::Status 状态 = 记录集对象_->Open(platform::GbkToUnicode(源文本_), 绑定的连接_->连接对象(),
+  ado::Status 状态 = 记录集对象_->Open(os::GbkToUnicode(源文本_), 绑定的连接_->连接对象(),
                                        kStaticCursor, kOptimisticLock, 源类型);
   if (状态.ok()) return true;
-  提示_.显示错误框(platform::UnicodeToGbk(状态.description()));
+  提示_.显示错误框(os::UnicodeToGbk(状态.description()));
   return false;
 }
 
@@ -183,7 +183,7 @@ bool 记录集::读字段文本(std::string_view 字段名, std::string& 变量)
   bool 成功 = false;
   if (记录集对象_ && 记录集对象_->IsOpen() && !记录集对象_->Eof()) {
     ado::Variant 值;
-    if (记录集对象_->Collect(platform::GbkToUnicode(字段名), &值).ok()) {
+    if (记录集对象_->Collect(os::GbkToUnicode(字段名), &值).ok()) {
       值文本 = 字段值转文本(值);
       成功 = true;
     }

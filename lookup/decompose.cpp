@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "lookup/query_view.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 std::string 号段;
 std::int32_t 首位数字 = 0;
@@ -22,7 +22,7 @@ std::string 折叠全角(std::string_view 文本) {
   std::string ascii;
   ascii.reserve(文本.size());
   for (std::size_t i = 0; i < 文本.size();) {
-    const std::size_t 长度 = platform::GbkCharLength(文本.substr(i));
+    const std::size_t 长度 = os::GbkCharLength(文本.substr(i));
     auto 字节 = static_cast<unsigned char>(文本[i]);
     if (长度 == 1 && 字节 < 0x80) {
       ascii += static_cast<char>(字节);
@@ -133,7 +133,7 @@ void 分解号码(const 查询界面& 界面) {
 std::string 加引号(std::string_view 号段文本) {
   std::string 引用 = "'";
   for (std::size_t i = 0; i < 号段文本.size();) {
-    const std::size_t 长度 = platform::GbkCharLength(号段文本.substr(i));
+    const std::size_t 长度 = os::GbkCharLength(号段文本.substr(i));
     if (长度 == 1 && 号段文本[i] == '\'') 引用 += '\'';
     引用.append(号段文本.substr(i, 长度));
     i += 长度;

@@ -15,10 +15,10 @@
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
 #include "lookup/number_box.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 #include "tests/libzorvane/library_fixtures.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/run_program.h"
@@ -53,14 +53,14 @@ class ConsoleFrontEnd {
   };
 
   Shown Look(std::string_view utf8) {
-    const std::string pasted = 截取号码框容量(platform::Utf8ToGbk(utf8));
-    view_.粘贴到号码框(platform::Utf8ToGbk(utf8));
+    const std::string pasted = 截取号码框容量(os::Utf8ToGbk(utf8));
+    view_.粘贴到号码框(os::Utf8ToGbk(utf8));
     std::fflush(messages_);
     const std::size_t before = size_;
     执行查询(view_, *connection_, recordset_);
     std::fflush(messages_);
-    return {platform::GbkToUtf8(pasted), view_.结果文本(),
-            std::string(buffer_ + before, size_ - before), 号段};
+    return {os::GbkToUtf8(pasted), view_.结果文本(), std::string(buffer_ + before, size_ - before),
+            号段};
   }
 
  private:
@@ -73,7 +73,7 @@ class ConsoleFrontEnd {
 };
 
 std::string Utf8Lines(std::string_view gbk) {
-  std::string text = platform::GbkToUtf8(gbk);
+  std::string text = os::GbkToUtf8(gbk);
   for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
   return text;
 }
@@ -111,10 +111,10 @@ TEST_F(Library, JudgesEveryTextAsTheConsoleFrontEnd) {
                   number_line + Utf8Lines(t.供应商缺失行) + Utf8Lines(t.归属地缺失行));
         break;
       case zorvane::Status::kBadLength:
-        EXPECT_NE(shown.message.find(platform::GbkToUtf8(t.位数错误)), std::string::npos);
+        EXPECT_NE(shown.message.find(os::GbkToUtf8(t.位数错误)), std::string::npos);
         break;
       case zorvane::Status::kBadPrefix:
-        EXPECT_NE(shown.message.find(platform::GbkToUtf8(t.首位错误)), std::string::npos);
+        EXPECT_NE(shown.message.find(os::GbkToUtf8(t.首位错误)), std::string::npos);
         break;
       case zorvane::Status::kLandline:
       case zorvane::Status::kService:

@@ -8,16 +8,16 @@
 
 #include "lookup/data_components.h"
 #include "lookup/query_view.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 #include "tests/lookup/mobile_fixture.h"
 
 namespace {
 
-using platform::GbkToUtf8;
+using os::GbkToUtf8;
 
-using platform::Utf8ToGbk;
+using os::Utf8ToGbk;
 
 class ErrorBoxes : public 错误提示 {
  public:
