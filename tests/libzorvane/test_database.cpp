@@ -2,6 +2,7 @@
 // end (the window's own lookup command, on a console) does, opens only what
 // the program opens, and says why it cannot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,6 +197,8 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
   zorvane_test::WriteProviderDb(dir / "no_table.dat", ado::kDatabasePassword, "CREATE TABLE x(y)");
   zorvane_test::WriteText(dir / "unreadable.dat", "x");
   std::filesystem::permissions(dir / "unreadable.dat", std::filesystem::perms::none);
+  // A FIFO without a writer would hold an open that waits for one.
+  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
   struct {
     std::string file;
     OpenErrorCode code;
@@ -206,6 +209,7 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
       {(dir / "password.dat").string(), OpenErrorCode::kWrongPassword, "wrong password"},
       {(dir / "no_table.dat").string(), OpenErrorCode::kNotADatabase, "no such table: Mobile"},
       {dir.path().string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
+      {(dir / "fifo.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
       {(dir / "unreadable.dat").string(), OpenErrorCode::kCannotRead, "Permission denied"},
   };
   for (const auto& c : cases) {
@@ -228,6 +232,33 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
     EXPECT_EQ(text, error.message);
     EXPECT_EQ(zorvane::Database::Open(c.file), nullptr);  // no place for the reason
   }
+}
+
+// A path is bytes: any name the system can give a file opens that file,
+// whether it reads as UTF-8 or not, and a relative one from the current
+// folder.
+TEST(LibraryOpen, OpensTheFileAnyPathNames) {
+  zorvane_test::TempDir dir;
+  const std::string names[] = {"back\\slash.dat", "\xFF\xFEnot utf-8.dat",
+                               "semi;colon=.dat", " blank at the start.dat",
+                               "'quoted'.dat",    "\"double\".dat"};
+  for (const std::string& name : names) {
+    const std::filesystem::path file = dir / name;
+    std::filesystem::copy_file(kBuiltDatabase, file);
+    std::string error;
+    const auto db = zorvane::Database::Open(file.string(), &error);
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(db->Lookup("13800138000").status, zorvane::Status::kOk) << name;
+    std::filesystem::remove(file);
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::copy_file(kBuiltDatabase, dir / "here.dat");
+  std::filesystem::current_path(dir.path());
+  std::string error;
+  const auto db = zorvane::Database::Open("here.dat", &error);
+  std::filesystem::current_path(here);
+  ASSERT_NE(db, nullptr) << error;
+  EXPECT_EQ(db->Lookup("13800138000").status, zorvane::Status::kOk);
 }
 
 // No path: $ZORVANE_DB, and the installed database without it.
