@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 // counted against the budget of the current read.
 void GuardDeliveredData(sqlite3* db);
 
+// A result held whole in memory (the window's record set reads the window's
+// statement so) is refused past this many bytes of values (HeldBytes).
+inline constexpr std::size_t kMaxResultBytes = std::size_t{256} << 20;
+inline constexpr std::string_view kResultTooLargeReason = "the result is too large";
+
 // A file can be made so that a statement never ends (a view over an endless
 // recursive query); such a read stops with an error instead of hanging the
 // program. A fresh budget for the read that starts now, on this thread: a

@@ -298,6 +298,11 @@ Value ColumnValue(sqlite3_stmt* statement, int column, Declared declared) {
   return Stored(statement, column);
 }
 
+std::size_t HeldBytes(const Value& value) {
+  return sizeof value + value.text.size() * sizeof(char16_t) + value.narrow.size() +
+         value.bytes.size();
+}
+
 std::string ValueText(const Value& value) {
   const auto low_32_bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(value.integer));
   switch (value.vt) {

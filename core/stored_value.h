@@ -5,6 +5,7 @@
 // same rules, so that both answer alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,6 +88,9 @@ Value ColumnValue(sqlite3_stmt* statement, int column, Declared declared);
 
 // Days since 1899-12-30 of "YYYY-MM-DD[ HH:MM[:SS[.fff]]]" (or with a T).
 std::optional<double> DateFromText(std::string_view text);
+
+// What a value holds in memory, as far as it grows with the data.
+std::size_t HeldBytes(const Value& value);
 
 // A value as the window shows it, by the value's kind, in the program's GBK:
 // numbers in C's formats, dates as "YYYY-MM-DD HH:MM:SS", booleans as

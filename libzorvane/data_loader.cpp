@@ -409,19 +409,23 @@ bool ReadTable(sqlite3* db, std::string_view data_version, std::vector<std::uint
 }
 
 // Runs the window's statement once, to its end, as the window's record set
-// runs it. A file that cannot answer it shows the error box at every lookup
-// of the window, so the batch answers nothing from it either: its lookup
-// image, or an empty result, would answer what the window cannot.
+// runs it: every value of every row, held whole up to its bound. A file that cannot answer it shows
+// the error box at every lookup of the window, so the batch answers nothing from it either: its
+// lookup image, or an empty result, would answer what the window cannot.
 bool AnswersTheWindowsStatement(sqlite3* db, std::string* error) {
   std::string reason;
   const core::Statement statement = Prepare(db, file_format::MobileQuery("1380013"), "", &reason);
   if (statement) {
     core::NewReadBudget();
+    const int columns = sqlite3_column_count(statement.get());
+    std::size_t held = 0;
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      for (int i = 0; i < columns; ++i) held += core::HeldBytes(ColumnValue(statement.get(), i));
+      if (held > core::kMaxResultBytes) break;
     }
     if (rc == SQLITE_DONE) return true;
-    reason = Reason(db, "");
+    reason = rc == SQLITE_ROW ? std::string(core::kResultTooLargeReason) : Reason(db, "");
   }
   *error = "cannot answer the window's statement";
   if (!reason.empty()) *error += " (" + reason + ")";

@@ -195,6 +195,15 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
   zorvane_test::WriteProviderDb(dir / "password.dat", "another password",
                                 "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT)");
   zorvane_test::WriteProviderDb(dir / "no_table.dat", ado::kDatabasePassword, "CREATE TABLE x(y)");
+  // The window's statement never ends, or answers more than the window's
+  // record set holds (two million rows).
+  zorvane_test::WriteProviderDb(dir / "endless.dat", ado::kDatabasePassword,
+                                "CREATE VIEW Mobile AS WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL "
+                                "SELECT n + 1 FROM k) SELECT n AS num FROM k");
+  zorvane_test::WriteProviderDb(dir / "too_large.dat", ado::kDatabasePassword,
+                                "CREATE VIEW Mobile AS WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL "
+                                "SELECT n + 1 FROM k WHERE n < 2000000) "
+                                "SELECT '1380013' AS num, 'a text of a place' AS area FROM k");
   zorvane_test::WriteText(dir / "unreadable.dat", "x");
   std::filesystem::permissions(dir / "unreadable.dat", std::filesystem::perms::none);
   // A FIFO without a writer would hold an open that waits for one.
@@ -208,6 +217,10 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
       {(dir / "random.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
       {(dir / "password.dat").string(), OpenErrorCode::kWrongPassword, "wrong password"},
       {(dir / "no_table.dat").string(), OpenErrorCode::kNotADatabase, "no such table: Mobile"},
+      {(dir / "endless.dat").string(), OpenErrorCode::kNotADatabase,
+       "cannot answer the window's statement (the statement took more work than allowed)"},
+      {(dir / "too_large.dat").string(), OpenErrorCode::kNotADatabase,
+       "cannot answer the window's statement (the result is too large)"},
       {dir.path().string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
       {(dir / "fifo.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
       {(dir / "unreadable.dat").string(), OpenErrorCode::kCannotRead, "Permission denied"},
