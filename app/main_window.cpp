@@ -5,13 +5,13 @@
 #include "app/web_links.h"
 #include "core/number_box.h"
 #include "lookup/lookup_command.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 #include "platform/window/message_box.h"
 
 namespace {
 
+using os::Utf8ToGbk;
 using platform::RGB;
-using platform::Utf8ToGbk;
 
 constexpr platform::颜色 kDarkRed = RGB(128, 0, 0);
 constexpr platform::颜色 kGreen = RGB(0, 128, 0);

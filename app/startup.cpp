@@ -9,16 +9,16 @@
 #include "app/main_window.h"
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 #include "platform/program_dir.h"
 #include "platform/window/gui_start.h"
 #include "platform/window/message_box.h"
 
 namespace {
 
-using platform::Utf8ToGbk;
+using os::Utf8ToGbk;
 
 // Replaces the first "%s" or "%d" of the format by the argument.
 std::string 填入(std::string 格式, std::string_view 实参) {

@@ -7,9 +7,9 @@
 #include "lookup/data_components.h"
 #include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void BM_LookupCommand(benchmark::State& state) {
   SilentView view;
   数据库连接 connection;
   记录集 recordset(view);
-  if (!connection.连接数据库文件(platform::Utf8ToGbk(kDatabase), ado::kDatabasePassword)) {
+  if (!connection.连接数据库文件(os::Utf8ToGbk(kDatabase), ado::kDatabasePassword)) {
     state.SkipWithError("cannot open the built database");
     return;
   }
@@ -42,7 +42,7 @@ void BM_LookupCommand(benchmark::State& state) {
     执行查询(view, connection, recordset);
     benchmark::DoNotOptimize(view.result);
   }
-  if (view.result.find(platform::Utf8ToGbk("北京")) == std::string::npos) {
+  if (view.result.find(os::Utf8ToGbk("北京")) == std::string::npos) {
     state.SkipWithError("unexpected result");
   }
 }
@@ -53,7 +53,7 @@ void BM_OpenDatabase(benchmark::State& state) {
   for ([[maybe_unused]] auto _ : state) {
     数据库连接 connection;
     benchmark::DoNotOptimize(
-        connection.连接数据库文件(platform::Utf8ToGbk(kDatabase), ado::kDatabasePassword));
+        connection.连接数据库文件(os::Utf8ToGbk(kDatabase), ado::kDatabasePassword));
   }
 }
 BENCHMARK(BM_OpenDatabase)->Unit(benchmark::kMillisecond);

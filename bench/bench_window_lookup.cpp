@@ -10,7 +10,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 #include "platform/window/gui_start.h"
 
 namespace {
@@ -24,7 +24,7 @@ void BM_EnterToResult(benchmark::State& state) {
   }
   QWidget& number_box = window->编辑框手机号->部件();
   const std::string number = "13800138000";
-  const std::string expected = platform::Utf8ToGbk(
+  const std::string expected = os::Utf8ToGbk(
       "您查询的电话号码为：13800138000\r\n   该号码的供应商为：中国移动\r\n"
       "   该号码的归属地为：北京\r\n");
   for ([[maybe_unused]] auto _ : state) {

@@ -1,9 +1,10 @@
-// The location data of the library, loaded once through the program's
-// data-access layer and then answered from memory: a lookup never reaches
-// SQLite.
+// The location data of the library, loaded once from the database file on
+// SQLite, by the engine's rules for the file (core/), and then answered from
+// memory: a lookup never reaches SQLite.
 //
-// The database file is opened exactly as the window opens it (its connection
-// text and password). Its lookup image is read with one query; when the file
+// The database file is opened exactly as the window opens it (read whole,
+// admitted with its password), and the window's statement runs once. Its
+// lookup image is read with one query; when the file
 // has none, or the image fails its checks, the Mobile table is read row by
 // row instead and turned into an image of the same form in memory, so both
 // sources answer through the same interface.

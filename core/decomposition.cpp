@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string 折叠全角(std::string_view 文本) {
   std::string ascii;
   ascii.reserve(文本.size());
   for (std::size_t i = 0; i < 文本.size();) {
-    const std::size_t 长度 = platform::GbkCharLength(文本.substr(i));
+    const std::size_t 长度 = os::GbkCharLength(文本.substr(i));
     auto 字节 = static_cast<unsigned char>(文本[i]);
     if (长度 == 1 && 字节 < 0x80) {
       ascii += static_cast<char>(字节);

@@ -1,10 +1,10 @@
 #include "core/judge.h"
 
 #include "base/utf.h"
+#include "core/decomposition.h"
 #include "core/number_box.h"
 #include "core/pasted_number.h"
-#include "lookup/decompose.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace zorvane {
 
@@ -49,7 +49,7 @@ WindowVerdict JudgeUtf8(std::string_view utf8) {
   // converting, however long the text.
   const std::string_view head = utf8.substr(0, kJudgedUtf8Bytes);
   if (base::IsAscii(head)) return JudgeAsWindow(head);
-  return JudgeAsWindow(platform::Utf8ToGbk(head));
+  return JudgeAsWindow(os::Utf8ToGbk(head));
 }
 
 }  // namespace zorvane

@@ -6,7 +6,7 @@
 #include "base/utf.h"
 #include "core/judge.h"
 #include "core/line_rules.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace zorvane {
 namespace {
@@ -141,7 +141,7 @@ bool RecordWriter::PutOne(std::string_view text, RecordSink* out) {
       if (!base::IsValidUtf8(text)) shown = shown_ = base::SanitizeUtf8(text);
       window_gbk = false;
     } else {
-      shown = shown_ = platform::GbkToUtf8(text);
+      shown = shown_ = os::GbkToUtf8(text);
     }
   }
   const LocationData::Answer answer =

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <optional>
 
+#include "core/admission.h"
 #include "core/area_codes.h"
 #include "core/file_format.h"
 #include "core/lookup_image.h"
 #include "os/os.h"
-#include "platform/ado/provider_file.h"
 
 namespace dbfile {
 namespace {
@@ -120,17 +120,17 @@ Db OpenLocationDb(const std::filesystem::path& path, std::string_view password,
     *error = "cannot open " + path.string() + ": " + (raw ? Message(raw) : "out of memory");
     return nullptr;
   }
-  const ado::Admission admission = ado::AdmitDatabase(db.get(), password);
+  const core::Admission admission = core::AdmitDatabase(db.get(), password);
   switch (admission.outcome) {
-    case ado::Admission::kAdmitted:
+    case core::Admission::kAdmitted:
       return db;
-    case ado::Admission::kWrongPassword:
+    case core::Admission::kWrongPassword:
       *error = "the password does not open " + path.string();
       return nullptr;
-    case ado::Admission::kUnreadable:
+    case core::Admission::kUnreadable:
       *error = "cannot read " + path.string() + ": " + admission.reason;
       return nullptr;
-    case ado::Admission::kNotOurs:
+    case core::Admission::kNotOurs:
       break;
   }
   *error = path.string() + " is not a location database (" + admission.reason + ")";

@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ado/sqlite_handles.h"
+#include "core/sqlite_handles.h"
 
 namespace dbfile {
 
-using ado::ColumnBlob;
-using ado::ColumnText;
-using ado::Db;
-using Stmt = ado::Statement;
+using core::ColumnBlob;
+using core::ColumnText;
+using core::Db;
+using Stmt = core::Statement;
 
 inline std::string Message(sqlite3* db) { return sqlite3_errmsg(db); }
 

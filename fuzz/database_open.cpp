@@ -23,9 +23,9 @@
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SilentBox box;
     数据库连接 数据库连接1;
     记录集 记录集1(box);
-    数据库连接1.连接数据库文件(platform::Utf8ToGbk(path), ado::kDatabasePassword);
+    数据库连接1.连接数据库文件(os::Utf8ToGbk(path), ado::kDatabasePassword);
     记录集1.绑定连接(数据库连接1);
 
     // The window's look-up, for a number of the seeds' block.

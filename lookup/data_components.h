@@ -67,6 +67,3 @@ class 记录集 {
   数据库连接* 绑定的连接_ = nullptr;
   std::string 源文本_;
 };
-
-// A field value as text, by the value's kind.
-std::string 字段值转文本(const ado::Variant& 值);

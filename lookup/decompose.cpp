@@ -2,7 +2,7 @@
 
 #include "core/decomposition.h"
 #include "lookup/query_view.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 std::string 号段;
 std::int32_t 首位数字 = 0;
@@ -16,7 +16,7 @@ void 分解号码(const 查询界面& 界面) {
 std::string 加引号(std::string_view 号段文本) {
   std::string 引用 = "'";
   for (std::size_t i = 0; i < 号段文本.size();) {
-    const std::size_t 长度 = platform::GbkCharLength(号段文本.substr(i));
+    const std::size_t 长度 = os::GbkCharLength(号段文本.substr(i));
     if (长度 == 1 && 号段文本[i] == '\'') 引用 += '\'';
     引用.append(号段文本.substr(i, 长度));
     i += 长度;

@@ -4,14 +4,14 @@
 #include "lookup/data_components.h"
 #include "lookup/decompose.h"
 #include "lookup/query_view.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace {
 
 constexpr std::int32_t kEnter = 13;
 
 查询文本 生成查询文本() {
-  using platform::Utf8ToGbk;
+  using os::Utf8ToGbk;
   return 查询文本{
       .语句头 = Utf8ToGbk(file_format::MobileQueryHead()),
       .号码行头 = Utf8ToGbk("您查询的电话号码为："),

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "base/utf.h"
+#include "core/admission.h"
+#include "core/reading.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/descriptions.h"
 #include "platform/ado/file_copy.h"
@@ -17,33 +19,23 @@
 namespace ado {
 namespace {
 
-// More than any file it reads, so that a look-up reads the pages of the
-// in-memory copy in place rather than copying them again into a page cache.
-constexpr std::int64_t kMmapBytes = kMaxFileBytes;
-
-// The database file is untrusted input: no value a statement reads or makes
-// may grow past this (SQLite's own bound is a gigabyte), and no statement
-// text past the next.
-constexpr int kMaxValueBytes = 64 << 20;
-constexpr int kMaxStatementBytes = 1 << 20;
-
 std::mutex initialize_mutex;
 int initialize_count = 0;
 
 // Why the file is refused, for a connection: the reason names the file.
-Status AdmissionFailure(const Admission& admission, const DatabaseFile& file) {
+Status AdmissionFailure(const core::Admission& admission, const DatabaseFile& file) {
   switch (admission.outcome) {
-    case Admission::kAdmitted:
+    case core::Admission::kAdmitted:
       return Status::Ok();
-    case Admission::kWrongPassword:
+    case core::Admission::kWrongPassword:
       return Status::Fail(kBadPassword, Cause::kWrongPassword);
-    case Admission::kUnreadable:
+    case core::Admission::kUnreadable:
       return Status::Fail(
           Concat({u"读取文件“", file.shown, u"”时出错（", base::Utf8ToUtf16(admission.reason),
                   u"）。"}),
           admission.reason == "out of memory" ? Cause::kOutOfMemory : Cause::kCannotRead,
           admission.reason);
-    case Admission::kNotOurs:
+    case core::Admission::kNotOurs:
       break;
   }
   return Status::Fail(Concat({u"无法识别的数据库格式“", file.shown, u"”。"}), Cause::kNotADatabase,
@@ -116,20 +108,11 @@ Status Connection::Open(std::u16string_view connection_string, std::u16string_vi
         raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
   }
 
-  // The file is delivered data: its schema may not call functions with side
-  // effects, statements may not attach other files, and no value may grow
-  // without bound.
-  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
-  sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
-  sqlite3_limit(db.get(), SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
-  WatchReads(db.get());
-  NewReadBudget();
-  const std::string mmap = "PRAGMA mmap_size=" + std::to_string(kMmapBytes);
-  sqlite3_exec(db.get(), mmap.c_str(), nullptr, nullptr, nullptr);
+  // The file is delivered data.
+  core::GuardDeliveredData(db.get());
 
-  const Admission admission = AdmitDatabase(db.get(), base::Utf16ToUtf8(settings.password));
+  const core::Admission admission =
+      core::AdmitDatabase(db.get(), base::Utf16ToUtf8(settings.password));
   if (Status admitted = AdmissionFailure(admission, file); !admitted) return admitted;
   db_ = std::move(db);
   statements_ = std::make_unique<StatementCache>();

@@ -9,15 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "core/reading.h"
 #include "platform/ado/status.h"
 
 namespace ado {
 
-// The largest file the provider reads: the number space holds at most a
-// million blocks, and the shipped table of half a million takes a few
-// megabytes. A larger file is no location database, and is not read into
-// memory.
-inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+// The largest file the provider reads.
+using core::kMaxFileBytes;
 
 struct DatabaseFile {
   std::string path;      // absolute, for the system

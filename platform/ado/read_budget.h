@@ -1,20 +1,15 @@
-// The work a read may do. A file can be made so that the program's statement
-// never ends (a view over an endless recursive query); such a read stops with
-// an error instead of hanging the program.
+// The work a read may do (core/reading.h), and the failure of a step as the
+// data-access layer tells it.
 #pragma once
 
+#include "core/reading.h"
 #include "platform/ado/status.h"
 
 struct sqlite3;
 
 namespace ado {
 
-// Counts the work of every statement of the connection against the budget
-// of the current read.
-void WatchReads(sqlite3* db);
-// A fresh budget for the read that starts now, on this thread: a connection
-// and its results belong to one thread.
-void NewReadBudget();
+using core::NewReadBudget;
 // The failure of a step: the budget spent, or SQLite's reason.
 Status StepFailed(sqlite3* db);
 

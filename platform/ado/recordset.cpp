@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/reading.h"
+#include "core/stored_value.h"
 #include "platform/ado/descriptions.h"
 #include "platform/ado/names.h"
 #include "platform/ado/read_budget.h"
@@ -17,13 +19,7 @@ namespace {
 
 // A client-side result is held whole in memory; past this many bytes it is
 // refused (a server-side cursor reads any number of rows).
-constexpr std::size_t kMaxClientBytes = std::size_t{256} << 20;
-
-// What a value holds in memory, as far as it grows with the data.
-std::size_t BytesHeld(const Variant& value) {
-  return sizeof value + value.text.size() * sizeof(char16_t) + value.narrow.size() +
-         value.bytes.size();
-}
+constexpr std::size_t kMaxClientBytes = core::kMaxResultBytes;
 
 }  // namespace
 
@@ -69,11 +65,12 @@ struct Recordset::Result {
       } else {
         const std::size_t first = cells.size();
         CopyRow(&cells);
-        for (std::size_t i = first; i < cells.size(); ++i) held_bytes += BytesHeld(cells[i]);
+        for (std::size_t i = first; i < cells.size(); ++i) held_bytes += core::HeldBytes(cells[i]);
         ++rows;
         if (held_bytes > kMaxClientBytes) {
           at_end = true;
-          return Status::Fail(kResultTooLarge, Cause::kOther, "the result is too large");
+          return Status::Fail(kResultTooLarge, Cause::kOther,
+                              std::string(core::kResultTooLargeReason));
         }
       }
       return Status::Ok();

@@ -16,11 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/sqlite_handles.h"
 #include "platform/ado/connection.h"
-#include "platform/ado/sqlite_handles.h"
 #include "platform/ado/values.h"
 
 namespace ado {
+
+using core::Statement;
 
 // A statement's text with its single-quoted literals replaced by parameters,
 // and the literals' values in order.

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace platform {
 
@@ -25,9 +25,11 @@ QFont 取字体(const std::optional<字体记录>& 记录) {
   return 结果;
 }
 
-QString 转界面文本(std::string_view gbk) { return QString::fromStdU16String(GbkToUnicode(gbk)); }
+QString 转界面文本(std::string_view gbk) {
+  return QString::fromStdU16String(os::GbkToUnicode(gbk));
+}
 
-std::string 转程序文本(const QString& 文本) { return UnicodeToGbk(文本.toStdU16String()); }
+std::string 转程序文本(const QString& 文本) { return os::UnicodeToGbk(文本.toStdU16String()); }
 
 bool 控件::认领按键(std::int32_t) const { return false; }
 

@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace platform {
 namespace {

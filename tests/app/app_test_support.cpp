@@ -8,13 +8,13 @@
 #include <QTest>
 
 #include "app/startup.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 #include "platform/window/control.h"
 
 namespace zorvane_test {
 
 QString 界面(const std::string& gbk) { return platform::转界面文本(gbk); }
-std::string 程序(const char* utf8) { return platform::Utf8ToGbk(utf8); }
+std::string 程序(const char* utf8) { return os::Utf8ToGbk(utf8); }
 
 void 已载入主窗口::SetUp() {
   准备应用程序(ZORVANE_PROGRAM_DIR);

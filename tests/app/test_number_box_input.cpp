@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "core/number_box.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 #include "platform/window/edit_box.h"
 #include "tests/app/app_test_support.h"
 

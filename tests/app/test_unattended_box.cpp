@@ -6,7 +6,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/gbk.h"
+#include "os/gbk.h"
 #include "platform/window/message_box.h"
 #include "tests/app/app_test_support.h"
 
@@ -16,7 +16,7 @@ namespace {
 TEST(无人消息框, FailsTheTestWithTheBoxsTextAndClosesTheBox) {
   const 无人消息框看门狗 看门狗(std::chrono::milliseconds(200));
   // The box returns only once it is closed.
-  EXPECT_NONFATAL_FAILURE(platform::消息框(platform::Utf8ToGbk("没有人来关的框"), std::nullopt,
+  EXPECT_NONFATAL_FAILURE(platform::消息框(os::Utf8ToGbk("没有人来关的框"), std::nullopt,
                                            platform::消息框图标::无, platform::消息框模态::无),
                           "没有人来关的框");
 }

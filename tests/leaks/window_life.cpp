@@ -20,7 +20,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 #include "platform/window/gui_start.h"
 
 namespace {
@@ -85,7 +85,7 @@ class Script {
     const Lookup& lookup = lookups_[next_++];
     Type(QString::fromLatin1(lookup.number));
     Key(Qt::Key_Return, QStringLiteral("\r"));
-    const std::string shown = platform::GbkToUtf8(window->编辑框结果->文本());
+    const std::string shown = os::GbkToUtf8(window->编辑框结果->文本());
     if (shown != lookup.result) {
       std::fprintf(stderr, "window_life: %s showed\n%s\ninstead of\n%s\n", lookup.number,
                    shown.c_str(), lookup.result.c_str());

@@ -2,6 +2,7 @@
 // end (the window's own lookup command, on a console) does, opens only what
 // the program opens, and says why it cannot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +16,10 @@
 #include "lookup/data_components.h"
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 #include "tests/libzorvane/library_fixtures.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/run_program.h"
@@ -53,14 +54,14 @@ class ConsoleFrontEnd {
   };
 
   Shown Look(std::string_view utf8) {
-    const std::string pasted = 截取号码框容量(platform::Utf8ToGbk(utf8));
-    view_.粘贴到号码框(platform::Utf8ToGbk(utf8));
+    const std::string pasted = 截取号码框容量(os::Utf8ToGbk(utf8));
+    view_.粘贴到号码框(os::Utf8ToGbk(utf8));
     std::fflush(messages_);
     const std::size_t before = size_;
     执行查询(view_, *connection_, recordset_);
     std::fflush(messages_);
-    return {platform::GbkToUtf8(pasted), view_.结果文本(),
-            std::string(buffer_ + before, size_ - before), 号段};
+    return {os::GbkToUtf8(pasted), view_.结果文本(), std::string(buffer_ + before, size_ - before),
+            号段};
   }
 
  private:
@@ -73,7 +74,7 @@ class ConsoleFrontEnd {
 };
 
 std::string Utf8Lines(std::string_view gbk) {
-  std::string text = platform::GbkToUtf8(gbk);
+  std::string text = os::GbkToUtf8(gbk);
   for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
   return text;
 }
@@ -111,10 +112,10 @@ TEST_F(Library, JudgesEveryTextAsTheConsoleFrontEnd) {
                   number_line + Utf8Lines(t.供应商缺失行) + Utf8Lines(t.归属地缺失行));
         break;
       case zorvane::Status::kBadLength:
-        EXPECT_NE(shown.message.find(platform::GbkToUtf8(t.位数错误)), std::string::npos);
+        EXPECT_NE(shown.message.find(os::GbkToUtf8(t.位数错误)), std::string::npos);
         break;
       case zorvane::Status::kBadPrefix:
-        EXPECT_NE(shown.message.find(platform::GbkToUtf8(t.首位错误)), std::string::npos);
+        EXPECT_NE(shown.message.find(os::GbkToUtf8(t.首位错误)), std::string::npos);
         break;
       case zorvane::Status::kLandline:
       case zorvane::Status::kService:
@@ -194,8 +195,19 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
   zorvane_test::WriteProviderDb(dir / "password.dat", "another password",
                                 "CREATE TABLE Mobile(num TEXT, area TEXT, t TEXT)");
   zorvane_test::WriteProviderDb(dir / "no_table.dat", ado::kDatabasePassword, "CREATE TABLE x(y)");
+  // The window's statement never ends, or answers more than the window's
+  // record set holds (two million rows).
+  zorvane_test::WriteProviderDb(dir / "endless.dat", ado::kDatabasePassword,
+                                "CREATE VIEW Mobile AS WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL "
+                                "SELECT n + 1 FROM k) SELECT n AS num FROM k");
+  zorvane_test::WriteProviderDb(dir / "too_large.dat", ado::kDatabasePassword,
+                                "CREATE VIEW Mobile AS WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL "
+                                "SELECT n + 1 FROM k WHERE n < 2000000) "
+                                "SELECT '1380013' AS num, 'a text of a place' AS area FROM k");
   zorvane_test::WriteText(dir / "unreadable.dat", "x");
   std::filesystem::permissions(dir / "unreadable.dat", std::filesystem::perms::none);
+  // A FIFO without a writer would hold an open that waits for one.
+  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
   struct {
     std::string file;
     OpenErrorCode code;
@@ -205,7 +217,12 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
       {(dir / "random.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
       {(dir / "password.dat").string(), OpenErrorCode::kWrongPassword, "wrong password"},
       {(dir / "no_table.dat").string(), OpenErrorCode::kNotADatabase, "no such table: Mobile"},
+      {(dir / "endless.dat").string(), OpenErrorCode::kNotADatabase,
+       "cannot answer the window's statement (the statement took more work than allowed)"},
+      {(dir / "too_large.dat").string(), OpenErrorCode::kNotADatabase,
+       "cannot answer the window's statement (the result is too large)"},
       {dir.path().string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
+      {(dir / "fifo.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
       {(dir / "unreadable.dat").string(), OpenErrorCode::kCannotRead, "Permission denied"},
   };
   for (const auto& c : cases) {
@@ -228,6 +245,33 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
     EXPECT_EQ(text, error.message);
     EXPECT_EQ(zorvane::Database::Open(c.file), nullptr);  // no place for the reason
   }
+}
+
+// A path is bytes: any name the system can give a file opens that file,
+// whether it reads as UTF-8 or not, and a relative one from the current
+// folder.
+TEST(LibraryOpen, OpensTheFileAnyPathNames) {
+  zorvane_test::TempDir dir;
+  const std::string names[] = {"back\\slash.dat", "\xFF\xFEnot utf-8.dat",
+                               "semi;colon=.dat", " blank at the start.dat",
+                               "'quoted'.dat",    "\"double\".dat"};
+  for (const std::string& name : names) {
+    const std::filesystem::path file = dir / name;
+    std::filesystem::copy_file(kBuiltDatabase, file);
+    std::string error;
+    const auto db = zorvane::Database::Open(file.string(), &error);
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(db->Lookup("13800138000").status, zorvane::Status::kOk) << name;
+    std::filesystem::remove(file);
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::copy_file(kBuiltDatabase, dir / "here.dat");
+  std::filesystem::current_path(dir.path());
+  std::string error;
+  const auto db = zorvane::Database::Open("here.dat", &error);
+  std::filesystem::current_path(here);
+  ASSERT_NE(db, nullptr) << error;
+  EXPECT_EQ(db->Lookup("13800138000").status, zorvane::Status::kOk);
 }
 
 // No path: $ZORVANE_DB, and the installed database without it.

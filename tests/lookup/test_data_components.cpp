@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "core/stored_value.h"
 #include "lookup/data_components.h"
 #include "lookup/query_view.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 #include "tests/lookup/mobile_fixture.h"
 
 namespace {
 
-using platform::GbkToUtf8;
+using os::GbkToUtf8;
 
-using platform::Utf8ToGbk;
+using os::Utf8ToGbk;
 
 class ErrorBoxes : public 错误提示 {
  public:
@@ -285,7 +286,7 @@ TEST(FieldValueText, EveryValueKind) {
       {Value(ado::kVtDate, 0, NAN), ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GbkToUtf8(字段值转文本(c.value)), c.text) << "vt " << c.value.vt;
+    EXPECT_EQ(GbkToUtf8(core::ValueText(c.value)), c.text) << "vt " << c.value.vt;
   }
 }
 
@@ -293,11 +294,11 @@ TEST(FieldValueText, EveryValueKind) {
 // database fuzzer: a DOUBLE column holding 1e300 read past the buffer).
 TEST(FieldValueText, HugeRealsAreWrittenWhole) {
   for (std::uint16_t vt : {ado::kVtR8, ado::kVtDecimal}) {
-    const std::string huge = 字段值转文本(Value(vt, 0, 1e300));
+    const std::string huge = core::ValueText(Value(vt, 0, 1e300));
     EXPECT_EQ(huge.size(), 301u + 9u) << "vt " << vt;
     EXPECT_TRUE(huge.starts_with("10000000000000000525")) << huge;
     EXPECT_TRUE(huge.ends_with(".00000000")) << huge;
-    const std::string lowest = 字段值转文本(Value(vt, 0, -1.7976931348623157e308));
+    const std::string lowest = core::ValueText(Value(vt, 0, -1.7976931348623157e308));
     EXPECT_EQ(lowest.size(), 1u + 309u + 9u) << "vt " << vt;
     EXPECT_TRUE(lowest.starts_with("-17976931348623157")) << lowest;
   }

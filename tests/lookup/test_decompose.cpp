@@ -6,7 +6,7 @@
 
 #include "lookup/decompose.h"
 #include "lookup/query_view.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ class DecomposeTable : public testing::TestWithParam<Case> {};
 
 TEST_P(DecomposeTable, GivesValueLeadingDigitAndBlock) {
   const Case& c = GetParam();
-  const 分解结果 r = 分解文本(platform::Utf8ToGbk(c.text));
+  const 分解结果 r = 分解文本(os::Utf8ToGbk(c.text));
   EXPECT_EQ(r.号码数值, c.value) << c.text;
   EXPECT_EQ(r.各位数字[0], c.leading) << c.text;
   EXPECT_EQ(r.号段, c.block) << c.text;

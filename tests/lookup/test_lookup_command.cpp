@@ -11,16 +11,16 @@
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 #include "tests/lookup/mobile_fixture.h"
 
 namespace {
 
-using platform::GbkToUtf8;
+using os::GbkToUtf8;
 
-using platform::Utf8ToGbk;
+using os::Utf8ToGbk;
 
 // Every call the command makes on the window, in order, in UTF-8.
 class RecordingView : public 查询界面 {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/number_box.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ TEST(NumberBoxCut, KeepsWholeCharactersUpToElevenBytes) {
       {"12３８００１３８０００", "12３８００"},  // the sixth would need bytes 11 and 12
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::GbkToUtf8(截取号码框容量(platform::Utf8ToGbk(c.pasted))), c.kept)
-        << c.pasted;
+    EXPECT_EQ(os::GbkToUtf8(截取号码框容量(os::Utf8ToGbk(c.pasted))), c.kept) << c.pasted;
   }
 }
 

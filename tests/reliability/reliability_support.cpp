@@ -12,7 +12,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/gbk.h"
+#include "os/gbk.h"
 #include "tests/app/app_test_support.h"
 #include "tests/tools/db_fixtures.h"
 
@@ -113,7 +113,7 @@ WindowSession::Lookup WindowSession::LookUp(const QString& text) {
   if (!window_) return lookup;
   auto& box = static_cast<QLineEdit&>(window_->编辑框手机号->部件());
   box.setFocus();
-  window_->置号码框文本(platform::Utf8ToGbk(text.toStdString()));
+  window_->置号码框文本(os::Utf8ToGbk(text.toStdString()));
   zorvane_test::消息框关闭器 closer;
   QTest::keyClick(&box, Qt::Key_Return);
   for (const zorvane_test::消息框记录& shown : closer.记录) lookup.boxes.push_back(shown.文本);

@@ -11,16 +11,16 @@
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
 #include "lookup/query_view.h"
+#include "os/gbk.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 #include "tests/support/fixture_db.h"
 #include "tests/tools/test_batch_support.h"
 
 namespace {
 
-using platform::GbkToUtf8;
-using platform::Utf8ToGbk;
+using os::GbkToUtf8;
+using os::Utf8ToGbk;
 
 // The window as the lookup command sees it: what it shows, in GBK.
 class WindowView : public 查询界面 {

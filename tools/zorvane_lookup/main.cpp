@@ -19,11 +19,11 @@
 
 #include "lookup/data_components.h"
 #include "lookup/lookup_command.h"
+#include "os/gbk.h"
 #include "os/os.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
-#include "platform/gbk.h"
 #include "tools/common/command_line.h"
 #include "tools/zorvane_lookup/batch.h"
 #include "tools/zorvane_lookup/console_view.h"
@@ -99,7 +99,7 @@ int RunLookups(const std::string& database, const std::vector<std::string>& numb
   数据库连接 数据库连接1(std::move(连接对象));
   记录集 记录集1(界面);
   for (const std::string& number : numbers) {
-    界面.粘贴到号码框(platform::Utf8ToGbk(number));
+    界面.粘贴到号码框(os::Utf8ToGbk(number));
     执行查询(界面, 数据库连接1, 记录集1);
     std::fputs(界面.结果文本().c_str(), stdout);
     if (!界面.结果文本().empty() && 界面.结果文本().back() != '\n') std::fputc('\n', stdout);

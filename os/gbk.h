@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace os {
 
 // Length in bytes (1 or 2) of the GBK character that starts the text: a lead
 // byte 0x81-0xFE followed by a trail byte 0x40-0xFE other than 0x7F is one
@@ -26,4 +26,4 @@ std::string UnicodeToGbk(std::u16string_view text);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 
-}  // namespace platform
+}  // namespace os

@@ -1,32 +1,36 @@
-#include "platform/ado/values.h"
+#include "core/stored_value.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
-namespace ado {
+#include "os/gbk.h"
+
+namespace core {
 namespace {
 
-Variant Integer(std::uint16_t vt, std::int64_t value) {
-  Variant v;
+Value Integer(std::uint16_t vt, std::int64_t value) {
+  Value v;
   v.vt = vt;
   v.integer = value;
   return v;
 }
 
-Variant Real(std::uint16_t vt, double value) {
-  Variant v;
+Value Real(std::uint16_t vt, double value) {
+  Value v;
   v.vt = vt;
   v.real = value;
   return v;
 }
 
-Variant Text(sqlite3_stmt* statement, int column) {
-  Variant v;
+Value Text(sqlite3_stmt* statement, int column) {
+  Value v;
   v.vt = kVtBstr;
   const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
   const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(statement, column));
@@ -34,8 +38,8 @@ Variant Text(sqlite3_stmt* statement, int column) {
   return v;
 }
 
-Variant Bytes(sqlite3_stmt* statement, int column) {
-  Variant v;
+Value Bytes(sqlite3_stmt* statement, int column) {
+  Value v;
   v.vt = kVtArrayUI1;
   const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
@@ -45,7 +49,7 @@ Variant Bytes(sqlite3_stmt* statement, int column) {
 
 // A value by its own storage class, for columns without a known type and
 // for values that the declared type cannot hold.
-Variant Stored(sqlite3_stmt* statement, int column) {
+Value Stored(sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER: {
       const sqlite3_int64 value = sqlite3_column_int64(statement, column);
@@ -67,6 +71,70 @@ Variant Stored(sqlite3_stmt* statement, int column) {
 template <typename T>
 bool Fits(sqlite3_int64 value) {
   return value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max();
+}
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+  if (n <= 0) return {};
+  const auto length = static_cast<std::size_t>(n);
+  if (length < sizeof buffer) return std::string(buffer, length);
+  // Longer than the buffer: a large double in fixed notation has up to 309
+  // digits before the point.
+  std::string text(length, '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
+}
+
+// A currency amount (units of 1/10000) as plain decimal text without
+// trailing zeros, as a number-to-text conversion prints it.
+std::string CurrencyText(std::int64_t ten_thousandths) {
+  const bool negative = ten_thousandths < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ten_thousandths)
+                                           : static_cast<std::uint64_t>(ten_thousandths);
+  std::string text =
+      Format("%s%" PRIu64 ".%04" PRIu64, negative ? "-" : "", magnitude / 10000, magnitude % 10000);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto day_of_era = static_cast<unsigned>(days - era * 146097);
+  const unsigned year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned mp = (5 * day_of_year + 2) / 153;
+  day = day_of_year - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// A date value (days since 1899-12-30; for negative values the fraction still
+// counts forward within the day) rounded to the nearest second.
+std::string DateText(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > 3e6) return {};
+  const double whole_days = std::trunc(value);
+  const double seconds = std::round(std::fabs(value - whole_days) * 86400.0);
+  std::int64_t days = static_cast<std::int64_t>(whole_days) - 25569;  // 1899-12-30 → 1970-01-01
+  auto seconds_of_day = static_cast<std::int64_t>(seconds);
+  if (seconds_of_day >= 86400) {
+    days += 1;
+    seconds_of_day -= 86400;
+  }
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+  CivilFromDays(days, year, month, day);
+  if (year < 100 || year > 9999) return {};
+  return Format("%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(year), month, day,
+                static_cast<int>(seconds_of_day / 3600), static_cast<int>(seconds_of_day / 60 % 60),
+                static_cast<int>(seconds_of_day % 60));
 }
 
 }  // namespace
@@ -162,7 +230,7 @@ std::optional<double> DateFromText(std::string_view text) {
   return days >= 0 ? days + fraction : days - fraction;
 }
 
-Variant ColumnValue(sqlite3_stmt* statement, int column, Declared declared) {
+Value ColumnValue(sqlite3_stmt* statement, int column, Declared declared) {
   const int type = sqlite3_column_type(statement, column);
   if (type == SQLITE_NULL) return Integer(kVtNull, 0);
   const bool is_integer = type == SQLITE_INTEGER;
@@ -230,4 +298,56 @@ Variant ColumnValue(sqlite3_stmt* statement, int column, Declared declared) {
   return Stored(statement, column);
 }
 
-}  // namespace ado
+std::size_t HeldBytes(const Value& value) {
+  return sizeof value + value.text.size() * sizeof(char16_t) + value.narrow.size() +
+         value.bytes.size();
+}
+
+std::string ValueText(const Value& value) {
+  const auto low_32_bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(value.integer));
+  switch (value.vt) {
+    case kVtEmpty:
+    case kVtNull:
+      return {};
+    case kVtI2:
+      return std::to_string(static_cast<std::int16_t>(value.integer));
+    case kVtI4:
+    case kVtUI4:
+    case kVtInt:
+    case kVtUInt:
+    case kVtI8:
+    case kVtUI8:
+      return std::to_string(low_32_bits);
+    case kVtR4:
+      return Format("%.4f", static_cast<double>(static_cast<float>(value.real)));
+    case kVtR8:
+    case kVtDecimal:
+      return Format("%.8f", value.real);
+    case kVtCurrency:
+      return CurrencyText(value.integer);
+    case kVtDate:
+      return DateText(value.real);
+    case kVtBstr:
+    case kVtLpWStr:
+      return os::UnicodeToGbk(value.text);
+    case kVtLpStr:
+      return value.narrow;
+    case kVtBool:
+      return value.integer != 0 ? "TRUE" : "FALSE";
+    case kVtI1:
+    case kVtUI1:
+      return std::to_string(static_cast<std::uint8_t>(value.integer));
+    case kVtUI2:
+      return std::to_string(static_cast<std::uint16_t>(value.integer));
+    case kVtVoid:
+      return Format("%8x", static_cast<unsigned>(static_cast<std::uint32_t>(value.integer)));
+    case kVtBlob:
+    case kVtBlobObject:
+    case kVtArrayUI1:
+      return "[BLOB]";
+    default:
+      return "UN_KNOW";
+  }
+}
+
+}  // namespace core

@@ -2,14 +2,14 @@
 // character must become exactly one replacement, never cut the text short.
 #include <gtest/gtest.h>
 
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 namespace {
 
-using platform::GbkToUnicode;
-using platform::GbkToUtf8;
-using platform::UnicodeToGbk;
-using platform::Utf8ToGbk;
+using os::GbkToUnicode;
+using os::GbkToUtf8;
+using os::UnicodeToGbk;
+using os::Utf8ToGbk;
 
 TEST(Gbk, RoundTripsChineseAndAscii) {
   const std::string utf8 = "您查询的电话号码为：13800138000\r\n『打造』,！";
@@ -62,7 +62,7 @@ TEST(Gbk, ACharacterIsTwoBytesOnlyWithALeadAndATrailByte) {
       {"\x81", 1},     {"a", 1},        {"", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::GbkCharLength(c.bytes), c.length) << c.bytes;
+    EXPECT_EQ(os::GbkCharLength(c.bytes), c.length) << c.bytes;
   }
 }
 

@@ -1,6 +1,7 @@
 // SQLite's handles, owned and closed on every path, and a column's text or
 // bytes read without a second copy where it can be: the one way the parts
-// that speak to SQLite directly (this layer, the database tool) hold them.
+// that speak to SQLite directly (the engine, the data-access layer, the
+// database tool) hold them.
 #pragma once
 
 #include <sqlite3.h>
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ado {
+namespace core {
 
 struct DbCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -36,4 +37,4 @@ inline std::vector<std::uint8_t> ColumnBlob(sqlite3_stmt* statement, int column)
                           : std::vector<std::uint8_t>();
 }
 
-}  // namespace ado
+}  // namespace core

@@ -1,4 +1,4 @@
-#include "platform/gbk.h"
+#include "os/gbk.h"
 
 #include <iconv.h>
 
@@ -8,7 +8,7 @@
 
 #include "base/utf.h"
 
-namespace platform {
+namespace os {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "char16_t crosses iconv as UTF-16LE");
@@ -117,4 +117,4 @@ std::string Utf8ToGbk(std::string_view utf8) {
   return Convert<std::string>(converter, utf8.data(), utf8.size(), SkipUtf8, "?");
 }
 
-}  // namespace platform
+}  // namespace os

@@ -1,0 +1,60 @@
+#include "core/admission.h"
+
+#include "core/file_format.h"
+#include "core/sqlite_handles.h"
+
+namespace core {
+
+Admission AdmitDatabase(sqlite3* db, std::string_view password) {
+  // A scan that loads a value only for the keys the check needs: the table
+  // may hold large values besides (the lookup image), and both a plain scan
+  // and a search by key would read those whole.
+  using namespace file_format;
+  const std::string query = MetaScanQuery({kFormatKey, kSaltKey, kIterationsKey, kVerifierKey});
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, query.c_str(), -1, &raw, nullptr);
+  const Statement statement(raw);
+  Admission admission;
+  if (rc != SQLITE_OK) {
+    const bool unreadable = rc == SQLITE_IOERR || rc == SQLITE_CANTOPEN || rc == SQLITE_NOMEM;
+    admission.outcome = unreadable ? Admission::kUnreadable : Admission::kNotOurs;
+    admission.reason = sqlite3_errmsg(db);
+    return admission;
+  }
+
+  bool format_ok = false;
+  PasswordVerifier stored;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    const std::string_view key = ColumnText(statement.get(), 0);
+    const int type = sqlite3_column_type(statement.get(), 1);
+    if (key == kFormatKey && type == SQLITE_TEXT) {
+      format_ok = ColumnText(statement.get(), 1) == kFormat;
+    } else if (key == kIterationsKey && type == SQLITE_INTEGER) {
+      const sqlite3_int64 iterations = sqlite3_column_int64(statement.get(), 1);
+      if (iterations > 0 && iterations <= kMaxIterations) {
+        stored.iterations = static_cast<int>(iterations);
+      }
+    } else if (key == kSaltKey && type == SQLITE_BLOB) {
+      stored.salt = ColumnBlob(statement.get(), 1);
+    } else if (key == kVerifierKey && type == SQLITE_BLOB) {
+      stored.verifier = ColumnBlob(statement.get(), 1);
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    admission.reason = sqlite3_errmsg(db);
+    return admission;
+  }
+  if (!format_ok) {
+    admission.reason = "no format \"" + std::string(kFormat) + "\"";
+    return admission;
+  }
+  if (stored.iterations == 0 || stored.salt.empty() || stored.verifier.size() != kVerifierBytes) {
+    admission.reason = "no valid password verifier";
+    return admission;
+  }
+  admission.outcome =
+      CheckPassword(stored, password) ? Admission::kAdmitted : Admission::kWrongPassword;
+  return admission;
+}
+
+}  // namespace core
