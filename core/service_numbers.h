@@ -25,8 +25,10 @@ enum class ServiceClass : std::uint8_t {
 std::string_view ServiceClassName(ServiceClass c);
 
 // One row of the table of service numbers: a number matches it when it
-// begins with prefix and has min_digits to max_digits digits in all.
-struct ServiceEntry {
+// begins with prefix and has min_digits to max_digits digits in all. The
+// fields are in the order the table reads best; its few dozen rows make the
+// padding not worth another.
+struct ServiceEntry {  // NOLINT(clang-analyzer-optin.performance.Padding)
   ServiceClass service_class;
   std::string_view name;  // UTF-8; empty for all but a few well-known numbers
   std::string_view prefix;

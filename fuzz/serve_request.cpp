@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "core/line_rules.h"
 #include "dbfile/location_db.h"
 #include "dbfile/table_io.h"
 #include "platform/ado/provider_file.h"
@@ -184,13 +185,15 @@ void CheckLines(std::string_view input, std::uint8_t options) {
   const zorvane::Format format = FormatOf(options);
   const zorvane::LookupOptions lookup = LookupOptionsOf(options);
   std::vector<std::string> whole_numbers;
-  serve::LineSplitter whole;
-  const serve::NumberSink keep = [&](std::string_view n) {
+  zorvane::LineSplitter whole;
+  const auto keep = [&](std::string_view n) {
     Expect(n.size() <= serve::kMaxNumberBytes, "a line is cut to kMaxNumberBytes");
     whole_numbers.emplace_back(n);
   };
-  whole.Feed(input, keep);
-  whole.Finish(keep);
+  const zorvane::LineSplitter::Lines lines = whole.Feed(input);
+  zorvane::ForEachLineText(lines.held, keep);
+  zorvane::ForEachLineText(lines.run, keep);
+  zorvane::ForEachLineText(whole.Finish(), keep);
 
   bool good = false;
   const std::string answer =

@@ -57,6 +57,9 @@ class File {
     // Created, or cut to nothing, for writing; new files get the default
     // permissions.
     kWrite,
+    // Created when missing, every write going to its end, as logs are
+    // written; a new file is readable by its group, not by others.
+    kAppend,
   };
   enum class Standard { kInput, kOutput, kError };
 
@@ -184,6 +187,11 @@ class PendingFile {
 // Has an interrupt, a termination or a hang-up (and a quit) remove every
 // pending temporary file, then end the process as the signal would.
 void RemovePendingFilesOnSignals();
+
+// Raises the process's limit of open files to the most it may have, and
+// returns the limit then in force; nullopt when there is none, or it cannot
+// be read.
+std::optional<std::uint64_t> RaiseOpenFileLimit();
 
 // Has a write to a closed pipe or past the file-size limit fail with an
 // error the program reports, rather than end the program.

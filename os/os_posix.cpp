@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,10 +101,14 @@ File File::OpenPath(const std::filesystem::path& path, Open how, Error* error) {
     case Open::kWrite:
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
+    case Open::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
   }
+  const mode_t mode = how == Open::kAppend ? 0640 : 0666;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = ::open(path.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     Fail(error, errno);
@@ -470,6 +475,18 @@ void RemovePendingFilesOnSignals() {
 void IgnoreBrokenPipes() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::optional<std::uint64_t> RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::nullopt;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::nullopt;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 std::filesystem::path ProgramFolder() {

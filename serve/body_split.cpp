@@ -23,18 +23,6 @@ int HexValue(char c) {
 
 }  // namespace
 
-// ---- Lines ----
-
-void LineSplitter::Feed(std::string_view piece, const NumberSink& sink) {
-  const zorvane::LineSplitter::Lines lines = lines_.Feed(piece);
-  zorvane::ForEachLineText(lines.held, sink);
-  zorvane::ForEachLineText(lines.run, sink);
-}
-
-void LineSplitter::Finish(const NumberSink& sink) {
-  zorvane::ForEachLineText(lines_.Finish(), sink);
-}
-
 // ---- A JSON array of strings ----
 
 bool JsonArraySplitter::Fail(std::string_view what) {

@@ -1,8 +1,10 @@
 // The numbers of a POST body, taken from it piece by piece as the body
-// arrives, so that no body is ever held whole: numbers one per line
-// (text/plain) or a JSON array of strings (application/json).
+// arrives, so that no body is ever held whole. Numbers one per line
+// (text/plain) are read by the engine's line rules (core/line_rules.h), as
+// zorvane-lookup --batch reads them; a JSON array of strings
+// (application/json) is split here.
 //
-// Each splitter hands every number to a callback as soon as its end has
+// The splitter hands every number to a callback as soon as its end has
 // come; a number whose end has not come yet is kept, cut to its first
 // kMaxNumberBytes bytes (the rest is read past), so a splitter's memory is
 // bounded whatever the body.
@@ -22,19 +24,6 @@ namespace serve {
 inline constexpr std::size_t kMaxNumberBytes = zorvane::kMaxLineBytes;
 
 using NumberSink = std::function<void(std::string_view number)>;
-
-// Lines, one number each, read by the library's line rules (line_rules.h),
-// as zorvane-lookup --batch reads them. (A lookup writes the records of the
-// lines straight from zorvane::LineSplitter; this hands them on one by one.)
-class LineSplitter {
- public:
-  void Feed(std::string_view piece, const NumberSink& sink);
-  // The body has ended: its last line, when it has no newline.
-  void Finish(const NumberSink& sink);
-
- private:
-  zorvane::LineSplitter lines_;
-};
 
 // A JSON array of strings (RFC 8259: whitespace around the tokens, every
 // escape, \u surrogate pairs joined). One number per string, an empty one

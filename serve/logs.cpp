@@ -1,25 +1,15 @@
 #include "serve/logs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "serve/replies.h"
 
 namespace serve {
 namespace {
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a log that cannot be written must not stop the service
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// A log that cannot be written must not stop the service: a failed write
+// is dropped.
+void WriteAll(os::File& file, std::string_view text) { (void)file.Write(text, nullptr); }
 
 void AppendEscaped(std::string_view text, std::string* out) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -35,10 +25,11 @@ void AppendEscaped(std::string_view text, std::string* out) {
   }
 }
 
-int OpenForAppend(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-  if (fd < 0) *error = "cannot open the access log " + path + ": " + std::strerror(errno);
-  return fd;
+os::File OpenForAppend(const std::string& path, std::string* error) {
+  os::Error why;
+  os::File file = os::File::OpenPath(path, os::File::Open::kAppend, &why);
+  if (!file.is_open()) *error = "cannot open the access log " + path + ": " + why.text;
+  return file;
 }
 
 }  // namespace
@@ -47,7 +38,8 @@ void LogEvent(std::string_view text) {
   std::string line = "zorvane-serve: ";
   line += text;
   line += '\n';
-  WriteAll(STDERR_FILENO, line);
+  os::File error_output = os::File::Borrow(os::File::Standard::kError);
+  WriteAll(error_output, line);
 }
 
 std::string AccessLine(const AccessEntry& entry) {
@@ -67,26 +59,25 @@ std::string AccessLine(const AccessEntry& entry) {
 }
 
 std::unique_ptr<AccessLog> AccessLog::Open(const std::string& path, std::string* error) {
-  const int fd = OpenForAppend(path, error);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<AccessLog>(new AccessLog(path, fd));
+  os::File file = OpenForAppend(path, error);
+  if (!file.is_open()) return nullptr;
+  return std::unique_ptr<AccessLog>(new AccessLog(path, std::move(file)));
 }
 
-AccessLog::~AccessLog() { ::close(fd_); }
+AccessLog::~AccessLog() = default;
 
 bool AccessLog::Reopen(std::string* error) {
-  const int fd = OpenForAppend(path_, error);
-  if (fd < 0) return false;
+  os::File file = OpenForAppend(path_, error);
+  if (!file.is_open()) return false;
   const std::lock_guard<std::mutex> lock(mutex_);
-  ::close(fd_);
-  fd_ = fd;
+  file_ = std::move(file);
   return true;
 }
 
 void AccessLog::Write(const AccessEntry& entry) {
   const std::string line = AccessLine(entry);
   const std::lock_guard<std::mutex> lock(mutex_);
-  WriteAll(fd_, line);
+  WriteAll(file_, line);
 }
 
 }  // namespace serve

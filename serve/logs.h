@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/os.h"
+
 namespace serve {
 
 // Writes "zorvane-serve: TEXT\n" to standard error in one write, so that
@@ -48,11 +50,11 @@ class AccessLog {
   void Write(const AccessEntry& entry);
 
  private:
-  AccessLog(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  AccessLog(std::string path, os::File file) : path_(std::move(path)), file_(std::move(file)) {}
 
   const std::string path_;
   std::mutex mutex_;
-  int fd_;
+  os::File file_;
 };
 
 }  // namespace serve

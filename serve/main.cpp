@@ -3,20 +3,22 @@
 // One io_context, run by --threads threads, answers every connection; a
 // thread of its own loads the data at SIGHUP; SIGTERM and SIGINT stop the
 // service gracefully.
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <csignal>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "os/os.h"
 #include "serve/dataset.h"
 #include "serve/listener.h"
 #include "serve/logs.h"
@@ -32,19 +34,13 @@ namespace net = boost::asio;
 // Each connection takes a descriptor: the soft limit (often 1024) is raised
 // to the hard one, and the cap lowered when even that is too small.
 std::size_t FitConnectionCap(std::size_t cap) {
-  constexpr rlim_t kSpare = 64;  // the listener, the logs, the database, the signals
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return cap;
-  if (limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-  }
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= cap + kSpare) return cap;
-  const std::size_t fitted = limit.rlim_cur > 2 * kSpare ? limit.rlim_cur - kSpare : kSpare;
-  serve::LogEvent("the descriptor limit is " + std::to_string(limit.rlim_cur) + ": at most " +
+  constexpr std::uint64_t kSpare = 64;  // the listener, the logs, the database, the signals
+  const std::optional<std::uint64_t> limit = os::RaiseOpenFileLimit();
+  if (!limit || *limit >= cap + kSpare) return cap;
+  const std::uint64_t fitted = *limit > 2 * kSpare ? *limit - kSpare : kSpare;
+  serve::LogEvent("the descriptor limit is " + std::to_string(*limit) + ": at most " +
                   std::to_string(fitted) + " connections");
-  return fitted;
+  return static_cast<std::size_t>(fitted);
 }
 
 int Run(int argc, char** argv) {
@@ -53,7 +49,7 @@ int Run(int argc, char** argv) {
 
   // A client gone while its answer is written is an error of that
   // connection, not a signal to die of.
-  ::signal(SIGPIPE, SIG_IGN);
+  os::IgnoreBrokenPipes();
 
   std::unique_ptr<serve::AccessLog> access_log;
   if (!options.access_log.empty()) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_rules.h"
 #include "serve/body_split.h"
 #include "serve/media.h"
 #include "serve/options.h"
@@ -136,13 +137,18 @@ TEST(Query, SplitsTheTarget) {
 
 // ---- Bodies ----
 
-// The numbers of a body fed in the given pieces.
+// The numbers of a text body fed in the given pieces, by the line rules the
+// service reads it with.
 Numbers SplitLines(const std::vector<std::string_view>& pieces) {
-  serve::LineSplitter splitter;
+  zorvane::LineSplitter splitter;
   Numbers numbers;
-  const serve::NumberSink sink = [&](std::string_view n) { numbers.emplace_back(n); };
-  for (std::string_view piece : pieces) splitter.Feed(piece, sink);
-  splitter.Finish(sink);
+  const auto keep = [&](std::string_view n) { numbers.emplace_back(n); };
+  for (std::string_view piece : pieces) {
+    const zorvane::LineSplitter::Lines lines = splitter.Feed(piece);
+    zorvane::ForEachLineText(lines.held, keep);
+    zorvane::ForEachLineText(lines.run, keep);
+  }
+  zorvane::ForEachLineText(splitter.Finish(), keep);
   return numbers;
 }
 
