@@ -55,7 +55,7 @@ case $mode in
     ;;
   sanitize)
     build="$ZORVANE_ROOT/build-asan"
-    configure_and_build "$build" -DZORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    configure_and_build "$build" -DZORVANE_SANITIZE=ON "${SANITIZER_BUILD_TYPE[@]}" \
       -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON
     # Every finding ends the program that made it with a failure: memory
     # errors (also use after return and across static initialisation),
@@ -76,7 +76,7 @@ if [ $mode = sanitize ]; then
   # race there is a finding too. Only what those tests need is built.
   tsan="$ZORVANE_ROOT/build-tsan"
   configure_and_build "$tsan" --target threads_tests -DZORVANE_TSAN=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON
+    "${SANITIZER_BUILD_TYPE[@]}" -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON
   TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan" --output-on-failure -L threads
 fi
 

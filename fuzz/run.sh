@@ -30,7 +30,7 @@ fuzz="$ZORVANE_ROOT/fuzz"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 flags+=" -fno-omit-frame-pointer -fsanitize-coverage-ignorelist=$fuzz/coverage_ignore.txt"
 CC=clang CXX=clang++ configure_and_build "$build" -DZORVANE_FUZZ=ON -DZORVANE_BUILD_APP=OFF \
-  -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON "${SANITIZER_BUILD_TYPE[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
 

@@ -18,6 +18,13 @@ PACKAGES_SCREENSHOT="xvfb openbox xdotool x11-utils imagemagick"
 # packaging and its checks, and debootstrap for the installation test.
 PACKAGES_PACKAGE="scdoc dpkg-dev file lintian desktop-file-utils appstream debootstrap wget"
 
+# The builds under the sanitizers (ASan with UBSan, TSan, the fuzz targets):
+# -O1, as the sanitizers' and libFuzzer's own documentation advise, and
+# -g1, the line tables, which is all a report's stack needs. They compile in
+# less than half the time of RelWithDebInfo's -O2 -g, which CI feels most.
+SANITIZER_BUILD_TYPE=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 say() { printf '%s\n' "$*" >&2; }
 
 # Installs, non-interactively, those of the named packages that are missing.
