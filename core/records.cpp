@@ -11,6 +11,68 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// The length of the character s begins with when it is one that a terminal
+// or a viewer acts on instead of showing, else 0: a C0 control other than
+// tab, LF and CR (which every format escapes or quotes), DEL, a C1 control,
+// or one of Unicode's bidirectional controls, which reorder what follows
+// them on screen (U+202E shows "exe.txt" as "txt.exe"). ESC alone lets a
+// field retitle the terminal that shows it. s is valid UTF-8.
+std::size_t ControlAt(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto at = [s](std::size_t i) {
+    return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u;
+  };
+  const unsigned c = at(0);
+  if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return 1;
+  if (c == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return 2;  // U+0080..U+009F
+  if (c == 0xD8 && at(1) == 0x9C) return 2;                   // U+061C
+  if (c == 0xE2 && at(1) == 0x80 &&                           // U+200E, U+200F, U+202A..U+202E
+      (at(2) == 0x8E || at(2) == 0x8F || (at(2) >= 0xAA && at(2) <= 0xAE))) {
+    return 3;
+  }
+  if (c == 0xE2 && at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9) return 3;  // U+2066..U+2069
+  return 0;
+}
+
+bool HasControl(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (ControlAt(s.substr(i)) != 0) return true;
+  }
+  return false;
+}
+
+// TSV and CSV have no escape for such a character: it shows as U+FFFD, as a
+// byte that is not UTF-8 does.
+std::string ControlsReplaced(std::string_view s) {
+  std::string shown;
+  shown.reserve(s.size() + 8);
+  for (std::size_t i = 0; i < s.size();) {
+    if (const std::size_t n = ControlAt(s.substr(i))) {
+      shown += "\uFFFD";
+      i += n;
+    } else {
+      shown += s[i++];
+    }
+  }
+  return shown;
+}
+
+// JSON escapes one: the value stays exact, and nothing raw reaches a screen.
+char* PutJsonEscape(char* out, std::string_view character) {
+  const auto byte = [character](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(character[i]));
+  };
+  unsigned code = byte(0);
+  if (character.size() == 2) code = (byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
+  if (character.size() == 3) {
+    code = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+  }
+  *out++ = '\\';
+  *out++ = 'u';
+  for (int shift = 12; shift >= 0; shift -= 4) *out++ = kHex[(code >> shift) & 0xFu];
+  return out;
+}
+
 char* PutTsv(char* out, std::string_view s) {
   for (char c : s) {
     switch (c) {
@@ -37,40 +99,40 @@ char* PutTsv(char* out, std::string_view s) {
   return out;
 }
 
+// The letter of JSON's two-character escape for c, else 0.
+char ShortJsonEscape(char c) {
+  switch (c) {
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    default:
+      return 0;
+  }
+}
+
 // The contents of a JSON string, without its quotes.
 char* PutJson(char* out, std::string_view s) {
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (const char letter = ShortJsonEscape(c)) {
       *out++ = '\\';
-      *out++ = c;
-    } else if (u >= 0x20) {
-      *out++ = c;
+      *out++ = letter;
+    } else if (const std::size_t control = ControlAt(s.substr(i))) {
+      out = PutJsonEscape(out, s.substr(i, control));
+      i += control - 1;
     } else {
-      *out++ = '\\';
-      switch (c) {
-        case '\b':
-          *out++ = 'b';
-          break;
-        case '\f':
-          *out++ = 'f';
-          break;
-        case '\n':
-          *out++ = 'n';
-          break;
-        case '\r':
-          *out++ = 'r';
-          break;
-        case '\t':
-          *out++ = 't';
-          break;
-        default:
-          *out++ = 'u';
-          *out++ = '0';
-          *out++ = '0';
-          *out++ = kHex[u >> 4];
-          *out++ = kHex[u & 0xF];
-      }
+      *out++ = c;
     }
   }
   return out;
@@ -79,9 +141,10 @@ char* PutJson(char* out, std::string_view s) {
 char* PutField(Format format, char* out, std::string_view s) {
   switch (format) {
     case Format::kTsv:
-      return PutTsv(out, s);
+      return HasControl(s) ? PutTsv(out, ControlsReplaced(s)) : PutTsv(out, s);
     case Format::kCsv:
-      return base::PutCsvField(out, s);
+      return HasControl(s) ? base::PutCsvField(out, ControlsReplaced(s))
+                           : base::PutCsvField(out, s);
     case Format::kJsonl:
       return PutJson(out, s);
   }
@@ -93,13 +156,12 @@ char* PutField(Format format, char* out, std::string_view s) {
 bool NeedsNoEscape(Format format, std::string_view s) {
   switch (format) {
     case Format::kTsv:
-      return s.find_first_of("\\\t\r\n") == std::string_view::npos;
+      return s.find_first_of("\\\t\r\n") == std::string_view::npos && !HasControl(s);
     case Format::kCsv:
-      return !base::NeedsCsvQuotes(s);
+      return !base::NeedsCsvQuotes(s) && !HasControl(s);
     case Format::kJsonl:
-      return std::none_of(s.begin(), s.end(), [](char c) {
-        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-      });
+      return std::none_of(s.begin(), s.end(), [](char c) { return ShortJsonEscape(c) != 0; }) &&
+             !HasControl(s);
   }
   return false;
 }

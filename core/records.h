@@ -78,7 +78,10 @@ class RecordFormat {
   // Writes an input text (valid UTF-8) between the head and the mid, escaped
   // as the format wants it (tsv: backslash, tab, CR and LF as \\ \t \r \n;
   // csv: quoted when it holds a comma, quote, CR or LF; jsonl: a JSON string's
-  // contents), and returns the end. Needs room for MaxInputSize bytes.
+  // contents), and returns the end. The other characters a terminal acts on
+  // (C0 and C1 controls, DEL, bidirectional controls) show as U+FFFD in tsv
+  // and csv and as \u escapes in jsonl, in every field. Needs room for
+  // MaxInputSize bytes.
   char* PutInput(char* out, std::string_view utf8) const;
   static std::size_t MaxInputSize(std::size_t bytes) { return 6 * bytes + 2; }
 

@@ -3,7 +3,9 @@
 #include <boost/asio/dispatch.hpp>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "serve/framing.h"
 #include "serve/response.h"
 
 namespace serve {
@@ -158,6 +160,14 @@ void Session::Answer() {
   // A body that is not read makes the connection's next bytes unknown.
   if (has_body && request.method() != http::verb::post) keep_alive_ = false;
   head_ = request.method() == http::verb::head;
+
+  std::vector<std::string_view> transfer_encodings;
+  const auto [first, last] = request.equal_range(http::field::transfer_encoding);
+  for (auto field = first; field != last; ++field) transfer_encodings.push_back(field->value());
+  if (auto fault = CheckFraming(version_, transfer_encodings)) {
+    keep_alive_ = false;  // where this request ends is unknown
+    return Send(ErrorReply(fault->status, fault->message));
+  }
 
   const std::string_view target = request.target();
   if (target.size() > kMaxRequestLine) {

@@ -26,6 +26,14 @@ def chunked(chunks, headers=b"Content-Type: text/plain\r\n"):
         b"Transfer-Encoding: chunked\r\n\r\n" + chunks
 
 
+def coded(codings, version=b"1.1", extra=b""):
+    """A POST whose Transfer-Encoding is CODINGS, a body framed as chunked,
+    and then a second request that must never be answered."""
+    return (b"POST /v1/lookup HTTP/" + version + b"\r\nHost: x\r\nConnection: keep-alive\r\n" +
+            b"Content-Type: text/plain\r\nTransfer-Encoding: " + codings + b"\r\n" + extra +
+            b"\r\nc\r\n13800138000\n\r\n0\r\n\r\n" + get(b"/v1/info"))
+
+
 def get(target):
     return b"GET " + target + b" HTTP/1.1\r\nHost: x\r\n\r\n"
 
@@ -78,11 +86,30 @@ CASES = [
     Case("a chunk shorter than its size", chunked(b"10\r\n1380\r\n"), [400]),
     Case("a chunk without its CRLF", chunked(b"c\r\n13800138000\nXX0\r\n\r\n"), [400]),
     Case("chunks without the last one", chunked(b"c\r\n13800138000\n\r\n"), [400]),
+    # Framing a proxy would read otherwise (request smuggling): refused at
+    # once, and nothing after it is answered.
+    Case("a coding other than chunked", coded(b"gzip"), [400]),
+    Case("a coding that ends in chunked", coded(b"xchunked"), [400]),
+    Case("chunked in quotes", coded(b'"chunked"'), [400]),
+    Case("chunk", coded(b"chunk"), [400]),
+    Case("an empty Transfer-Encoding", coded(b""), [400]),
+    Case("chunked, then identity", coded(b"chunked, identity"), [400]),
+    Case("chunked, then gzip, with a length",
+         coded(b"chunked, gzip", extra=b"Content-Length: 12\r\n"), [400]),
+    Case("chunked twice", coded(b"chunked, chunked"), [400]),
+    Case("gzip, then chunked", coded(b"gzip, chunked"), [501]),
+    Case("chunked in HTTP/1.0", coded(b"chunked", version=b"1.0"), [400]),
+    Case("a coding on a GET",
+         b"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n" +
+         get(b"/v1/info"), [400]),
     # Bodies.
     Case("a text body that is not UTF-8", post(b"\xff\xfe\xfd\n138\x80\n"), [200],
          contains=REPLACEMENT),
     Case("NUL bytes in a text body", post(b"\x00\x00\n13800138000\x00\n"), [200],
          contains=b"\\u0000"),
+    Case("a terminal's escape in a CSV answer",
+         post(b"\x1b]0;title\x07\n", b"Content-Type: text/plain\r\nAccept: text/csv\r\n"), [200],
+         contains=b"\r\n" + REPLACEMENT + b"]0;title" + REPLACEMENT + b","),
     Case("a JSON body that is not UTF-8", post(b'["\xff13800138000"]',
                                                b"Content-Type: application/json\r\n"),
          [200], contains=REPLACEMENT),
@@ -113,7 +140,8 @@ class Faults(ServiceTest):
         for case in CASES:
             with self.subTest(case.name):
                 answer, closed = service.raw(case.data, shut_write=case.shut_write, timeout=10)
-                statuses = [int(s) for s in re.findall(rb"(?:^|\n)HTTP/1\.1 (\d{3}) ", answer)]
+                statuses = [int(s) for s in
+                            re.findall(rb"(?:^|\n)HTTP/1\.[01] (\d{3}) ", answer)]
                 self.assertEqual(statuses, case.statuses, answer[:400])
                 self.assertEqual(status_of(answer), case.statuses[0] if case.statuses else None)
                 self.assertTrue(closed, "the service did not close the connection")

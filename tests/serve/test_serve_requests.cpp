@@ -1,6 +1,7 @@
 // The parts of zorvane-serve that read what a client sends, without any
-// HTTP: the query, the body split into numbers (however the body is cut
-// into pieces on its way), the content types, and the command line.
+// HTTP: the query, the framing a header announces, the body split into
+// numbers (however the body is cut into pieces on its way), the content
+// types, and the command line.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "core/line_rules.h"
 #include "serve/body_split.h"
+#include "serve/framing.h"
 #include "serve/media.h"
 #include "serve/options.h"
 #include "serve/query.h"
@@ -294,6 +296,56 @@ TEST(JsonArraySplitter, HandsOnTheNumbersBeforeAnError) {
   const JsonResult result = SplitJson({"[\"1\",\"2\",3]"});
   EXPECT_FALSE(result.good);
   EXPECT_EQ(result.numbers, (Numbers{"1", "2"}));
+}
+
+// ---- Framing ----
+
+// Only a framing every reader agrees on passes: what a proxy would read
+// differently must never reach the body's reader.
+TEST(Framing, PassesOnlyChunkedAloneOnHttp11) {
+  struct Case {
+    unsigned version;
+    std::vector<std::string_view> fields;
+    unsigned status;  // 0: passes
+  };
+  const Case cases[] = {
+      {11, {}, 0},
+      {10, {}, 0},
+      {11, {"chunked"}, 0},
+      {11, {"Chunked"}, 0},
+      {11, {" chunked ;ext=1 "}, 0},
+      {11, {", chunked,"}, 0},
+      {10, {"chunked"}, 400},
+      {11, {"gzip"}, 400},
+      {11, {"xchunked"}, 400},
+      {11, {"\"chunked\""}, 400},
+      {11, {"chunk"}, 400},
+      {11, {""}, 400},
+      {11, {"chunked, identity"}, 400},
+      {11, {"chunked, gzip"}, 400},
+      {11, {"chunked", "gzip"}, 400},
+      {11, {"chunked, chunked"}, 400},
+      {11, {"chunked", "chunked"}, 400},
+      {11, {"gzip, chunked"}, 501},
+      {11, {"gzip", "chunked"}, 501},
+      {11, {"identity, chunked"}, 501},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (std::string_view field : c.fields) shown.append("[").append(field).append("]");
+    SCOPED_TRACE(std::to_string(c.version) + " " + shown);
+    const auto fault = serve::CheckFraming(c.version, c.fields);
+    EXPECT_EQ(fault ? fault->status : 0u, c.status);
+    if (fault) {
+      EXPECT_FALSE(fault->message.empty());
+    }
+  }
+}
+
+TEST(Framing, ShowsOnlyPrintableTextOfAClientsCoding) {
+  const auto fault = serve::CheckFraming(11, {"g\x1b]2\x07zip, chunked"});
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->message, "the transfer coding g?]2?zip is not implemented");
 }
 
 // ---- Content types ----

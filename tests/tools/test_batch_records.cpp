@@ -3,6 +3,7 @@
 // the input or the database holds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/utf.h"
@@ -50,7 +51,7 @@ TEST_F(BatchRecords, Tsv) {
             "19999999999\tnot_found\t1999999\t\t\t\t\t\t\n"
             "abc\tbad_length\t0000000\t\t\t\t\t\t\n"
             "1e11\tbad_prefix\t10000000\t\t\t\t\t\t\n"
-            "a\\tb\\\\c,\"d\"\x01\tbad_length\t0000000\t\t\t\t\t\t\n"
+            "a\\tb\\\\c,\"d\"\uFFFD\tbad_length\t0000000\t\t\t\t\t\t\n"
             "138\uFFFD\tbad_length\t0000000\t\t\t\t\t\t\n"
             "-1380013800\tbad_prefix\t-1-2-4-9-1-1-2\t\t\t\t\t\t\n");
 }
@@ -64,7 +65,7 @@ TEST_F(BatchRecords, CsvFollowsRfc4180) {
             "19999999999,not_found,1999999,,,,,,\r\n"
             "abc,bad_length,0000000,,,,,,\r\n"
             "1e11,bad_prefix,10000000,,,,,,\r\n"
-            "\"a\tb\\c,\"\"d\"\"\x01\",bad_length,0000000,,,,,,\r\n"
+            "\"a\tb\\c,\"\"d\"\"\uFFFD\",bad_length,0000000,,,,,,\r\n"
             "138\uFFFD,bad_length,0000000,,,,,,\r\n"
             "-1380013800,bad_prefix,-1-2-4-9-1-1-2,,,,,,\r\n");
 }
@@ -97,6 +98,58 @@ TEST_F(BatchRecords, JsonlIsOneValidObjectPerLine) {
             "\"carrier\":null,\"area\":null,\"province\":null,\"city\":null,\"zip\":null,"
             "\"area_code\":null}\n");
   EXPECT_TRUE(base::IsValidUtf8(out));
+}
+
+// Characters a terminal acts on instead of showing them (ESC opens a sequence
+// that retitles it, U+202E reverses what follows) never reach the output
+// raw: U+FFFD in TSV and CSV, which have no escape for them, and \u escapes
+// in JSON, whose value stays exact. Other characters pass as they are.
+TEST_F(BatchRecords, ControlCharactersNeverReachTheOutputRaw) {
+  struct Case {
+    std::string in;
+    std::string shown;  // TSV and CSV
+    std::string json;
+  };
+  const Case cases[] = {
+      {std::string("a\0b", 3), "a\uFFFDb", "a\\u0000b"},
+      {"\x1b]0;title\x07", "\uFFFD]0;title\uFFFD", "\\u001b]0;title\\u0007"},
+      {"\v\f\x7F", "\uFFFD\uFFFD\uFFFD", "\\u000b\\f\\u007f"},
+      {"\u0085\u009F", "\uFFFD\uFFFD", "\\u0085\\u009f"},  // C1 controls
+      {"gpj\u202Eexe", "gpj\uFFFDexe", "gpj\\u202eexe"},
+      {"\u202A\u2066\u2069\u200E\u200F\u061C", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD",
+       "\\u202a\\u2066\\u2069\\u200e\\u200f\\u061c"},
+      {"\u00A0\u200B\u2028中\u00E9\u2065\u206A", "\u00A0\u200B\u2028中\u00E9\u2065\u206A",
+       "\u00A0\u200B\u2028中\u00E9\u2065\u206A"},
+  };
+  // The input field of the one record (after the header line of tsv and csv).
+  const auto input_of = [this](Format format, const std::string& line) {
+    std::string out = Run(format, line + "\n");
+    if (format == Format::kJsonl) {
+      const std::size_t at = std::strlen("{\"input\":\"");
+      return out.substr(at, out.find("\",\"status\"") - at);
+    }
+    // None of the cases holds a tab, comma, quote or line end.
+    out = out.substr(out.find('\n') + 1);
+    return out.substr(0, out.find(format == Format::kCsv ? ',' : '\t'));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(input_of(Format::kTsv, c.in), c.shown);
+    EXPECT_EQ(input_of(Format::kCsv, c.in), c.shown);
+    EXPECT_EQ(input_of(Format::kJsonl, c.in), c.json);
+  }
+}
+
+// The same rule holds for the database's own texts.
+TEST(BatchRecordsData, ControlCharactersInTheDataNeverReachTheOutputRaw) {
+  const auto image =
+      batch_test::MakeImage({{"\x1b[2J", "\u202E", "p", "c", "1", "2"}}, {{1380013, 1}});
+  EXPECT_EQ(batch_test::ProcessLines(image->image, Format::kTsv, {}, "13800138000\n"),
+            "input\tstatus\tblock\tcarrier\tarea\tprovince\tcity\tzip\tarea_code\n"
+            "13800138000\tok\t1380013\t\uFFFD\t\uFFFD[2J\tp\tc\t1\t2\n");
+  EXPECT_NE(batch_test::ProcessLines(image->image, Format::kJsonl, {}, "13800138000\n")
+                .find("\"carrier\":\"\\u202e\",\"area\":\"\\u001b[2J\""),
+            std::string::npos);
 }
 
 // GBK input is judged as it stands and shown in UTF-8: full-width digits
