@@ -33,6 +33,7 @@ struct ServerConfig {
   std::chrono::milliseconds read_timeout{10'000};
   std::chrono::milliseconds idle_timeout{60'000};
   std::size_t max_connections = 10'000;
+  bool info_shows_path = false;
 };
 
 class Server {

@@ -83,6 +83,7 @@ int Run(int argc, char** argv) {
   config.read_timeout = options.read_timeout;
   config.idle_timeout = options.idle_timeout;
   config.max_connections = FitConnectionCap(options.max_connections);
+  config.info_shows_path = options.info_shows_path;
   serve::Server server(ioc, config, data, metrics, access_log.get());
   std::string error;
   if (!server.Listen(options.address, options.port, &error)) {

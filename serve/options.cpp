@@ -39,6 +39,9 @@ const char kHelp[] =
     "                         and closed (default 10000)\n"
     "  --stop-timeout SECS    on SIGTERM or SIGINT, time for the requests in\n"
     "                         flight to finish (default 10)\n"
+    "  --info-shows-path      GET /v1/info names the database file's path\n"
+    "                         (left out by default: it tells a stranger about\n"
+    "                         the machine)\n"
     "  --help                 this text\n"
     "\n"
     "Endpoints:\n"
@@ -78,8 +81,9 @@ const char kHelp[] =
     "      \"blocks\":{\"CARRIER\":N,...}, its blocks by carrier, most first. A\n"
     "      key that names no city is a 200 with an empty list.\n"
     "  GET /v1/info     data version, rows, when the data was loaded, the\n"
-    "                   file, whether the answers come from its lookup image or\n"
-    "                   its table, the library's version\n"
+    "                   file's path (with --info-shows-path), whether the\n"
+    "                   answers come from its lookup image or its table, the\n"
+    "                   library's version\n"
     "  GET /healthz     200 once data is loaded, else 503\n"
     "  GET /metrics     Prometheus text format: requests by endpoint and\n"
     "                   status code, a latency histogram, numbers by status,\n"
@@ -218,12 +222,14 @@ constexpr ValueOption kValueOptions[] = {
 std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   tools::CommandLine command_line;
   command_line.AddFlag("help");
+  command_line.AddFlag("info-shows-path");
   for (const ValueOption& option : kValueOptions) command_line.AddValue(option.name);
   if (std::optional<std::string> error = command_line.Parse(argc, argv)) return UsageError(*error);
   if (command_line.Count("help") != 0) {
     std::fputs(kHelp, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  options->info_shows_path = command_line.Count("info-shows-path") != 0;
   if (!command_line.rest().empty()) {
     const std::string& arg = command_line.rest().front();
     return UsageError(arg.starts_with("-") ? "unknown option " + arg

@@ -20,6 +20,7 @@ struct Options {
   std::chrono::milliseconds idle_timeout{60'000};
   std::chrono::milliseconds stop_timeout{10'000};
   std::size_t max_connections = 10'000;
+  bool info_shows_path = false;  // /v1/info names the database's path
 };
 
 extern const char kHelp[];

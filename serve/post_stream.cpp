@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "serve/media.h"
+#include "serve/response.h"
 #include "serve/session.h"
 
 namespace serve {
@@ -31,7 +32,8 @@ void Session::StartPost(PostPlan plan) {
   buffer_.reserve(kReadBuffer - kMaxHeader);
 
   if (parser_->is_done()) return FinishPost();
-  if (beast::iequals(request[http::field::expect], "100-continue")) {
+  // HTTP/1.0 has no interim answers: its client would take one for the answer.
+  if (version_ >= 11 && beast::iequals(request[http::field::expect], "100-continue")) {
     continue_.emplace(http::status::continue_, version_);
     stream_.expires_after(config().read_timeout);
     http::async_write(stream_, *continue_,
@@ -61,7 +63,8 @@ void Session::OnBody(beast::error_code ec, std::size_t /*bytes*/) {
   if (ec == http::error::body_limit) return PostFailed(TooLarge());
   if (IsParseError(ec)) {
     // A broken chunk, or a body that ended before its length.
-    return PostFailed(ErrorReply(400, "the body could not be read: " + ec.message()));
+    return PostFailed(
+        ErrorReply(400, "the body could not be read: " + std::string(ParseFaultOf(ec))));
   }
   if (ec) return Abort();  // timed out or reset: nobody to answer
   const std::size_t got = kBodyPiece - parser_->get().body().size;
@@ -106,7 +109,7 @@ void Session::SendRecords(bool last) {
   chunked_ = version_ >= 11;
   if (!chunked_) keep_alive_ = false;
   auto& head = stream_head_.emplace(http::status::ok, version_);
-  head.set(http::field::server, "zorvane-serve");
+  SetCommonHeaders(head);
   head.set(http::field::content_type, ContentTypeOf(format_));
   head.keep_alive(keep_alive_);
   head.chunked(chunked_);

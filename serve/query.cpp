@@ -1,6 +1,7 @@
 #include "serve/query.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 namespace serve {
@@ -75,6 +76,24 @@ Target SplitTarget(std::string_view target) {
   const std::size_t q = target.find('?');
   if (q == std::string_view::npos) return {target, {}};
   return {target.substr(0, q), target.substr(q + 1)};
+}
+
+std::optional<Target> TargetOf(std::string_view target) {
+  for (const std::string_view scheme :
+       {std::string_view("http://"), std::string_view("https://")}) {
+    const bool same = target.size() >= scheme.size() &&
+                      std::equal(scheme.begin(), scheme.end(), target.begin(), [](char a, char b) {
+                        return a == std::tolower(static_cast<unsigned char>(b));
+                      });
+    if (!same) continue;
+    const std::size_t path = target.find_first_of("/?", scheme.size());
+    if (path == std::string_view::npos) return Target{"/", {}};
+    if (target[path] == '?') return Target{"/", target.substr(path + 1)};
+    target.remove_prefix(path);
+    break;
+  }
+  if (target.empty() || target.front() != '/') return std::nullopt;
+  return SplitTarget(target);
 }
 
 bool DecodeComponent(std::string_view text, std::string* out) {

@@ -19,6 +19,12 @@ struct Target {
 // in a request and is left in the query, where it fails as any bad byte.
 Target SplitTarget(std::string_view target);
 
+// The path and query of an origin-form target, or of an absolute-form one
+// ("http://host/path?query", which RFC 9112 §3.2.2 has a server accept):
+// its scheme and authority are dropped, as the service answers by whatever
+// name it is reached. Nothing for any other form.
+std::optional<Target> TargetOf(std::string_view target);
+
 // Percent-decodes a query component into *out, '+' standing for a blank.
 // False when a '%' is not followed by two hex digits.
 bool DecodeComponent(std::string_view text, std::string* out);

@@ -76,7 +76,7 @@ Reply CitiesReply(const zorvane::LocationData& db, const CitiesQuery& query) {
   return {200, "application/json", std::move(body)};
 }
 
-Reply InfoReply(const Dataset& data) {
+Reply InfoReply(const Dataset& data, bool show_path) {
   const zorvane::LocationData& db = *data.database;
   const auto loaded_at =
       std::chrono::duration_cast<std::chrono::seconds>(data.loaded_at.time_since_epoch()).count();
@@ -84,7 +84,7 @@ Reply InfoReply(const Dataset& data) {
   body += ",\"rows\":" + std::to_string(db.row_count());
   body += ",\"loaded_at\":" + JsonString(UtcText(data.loaded_at));
   body += ",\"loaded_at_unix\":" + std::to_string(loaded_at);
-  body += ",\"database\":" + JsonString(db.path());
+  if (show_path) body += ",\"database\":" + JsonString(db.path());
   // Where the answers come from: the file's lookup image, or its table
   // when the image is missing or stale (the notice says which).
   body += ",\"source\":";
@@ -113,6 +113,24 @@ std::string UtcText(std::chrono::system_clock::time_point when) {
                 static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
                 static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
                 static_cast<int>(time.subseconds().count()));
+  return text;
+}
+
+std::string HttpDate(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto s = floor<seconds>(when);
+  const auto day = floor<days>(s);
+  const year_month_day date{day};
+  const hh_mm_ss time{s - day};
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
+                kDays[weekday{day}.c_encoding()], static_cast<unsigned>(date.day()),
+                kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return text;
 }
 

@@ -36,13 +36,17 @@ Reply LookupReply(std::string_view number, RecordWriter* writer);
 // answer too: an empty list.
 Reply CitiesReply(const zorvane::LocationData& db, const CitiesQuery& query);
 
-// GET /v1/info: data version, rows, load time, file, source, versions.
-Reply InfoReply(const Dataset& data);
+// GET /v1/info: data version, rows, load time, source, versions, and with
+// show_path the database's path.
+Reply InfoReply(const Dataset& data, bool show_path);
 
 // GET /healthz: 200 once data is loaded, else 503.
 Reply HealthReply(const Dataset* data);
 
 // RFC 3339 in UTC, with milliseconds: 2025-02-01T08:30:00.123Z.
 std::string UtcText(std::chrono::system_clock::time_point when);
+
+// HTTP's date (RFC 9110 §5.6.7): Sat, 01 Feb 2025 08:30:00 GMT.
+std::string HttpDate(std::chrono::system_clock::time_point when);
 
 }  // namespace serve

@@ -1,6 +1,7 @@
 #include "serve/response.h"
 
 #include <boost/beast/http/write.hpp>
+#include <chrono>
 #include <sstream>
 #include <utility>
 
@@ -8,11 +9,17 @@ namespace serve {
 
 namespace http = boost::beast::http;
 
+void SetCommonHeaders(http::fields& fields) {
+  fields.set(http::field::server, "zorvane-serve");
+  fields.set(http::field::date, HttpDate(std::chrono::system_clock::now()));
+  fields.set("X-Content-Type-Options", "nosniff");
+}
+
 Response ResponseOf(Reply reply, unsigned version, bool keep_alive, bool head) {
   Response response;
   response.version(version);
   response.result(reply.status);
-  response.set(http::field::server, "zorvane-serve");
+  SetCommonHeaders(response);
   response.set(http::field::content_type, reply.content_type);
   if (!reply.allow.empty()) response.set(http::field::allow, reply.allow);
   if (reply.status == 503) response.set(http::field::retry_after, "1");

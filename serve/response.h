@@ -1,9 +1,10 @@
 // A whole reply as an HTTP response: the headers every answer carries
-// (Server, Content-Type, Allow for a 405, Retry-After for a 503), the
+// (Server, Date, nosniff, Content-Type, Allow for a 405, Retry-After for a 503), the
 // connection's fate and the length. The session sends it; the listener
 // sends its bytes to a connection it refuses.
 #pragma once
 
+#include <boost/beast/http/fields.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <string>
@@ -13,6 +14,11 @@
 namespace serve {
 
 using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+// The headers every answer carries, a streamed one too: Server, Date, and
+// nosniff, so that no browser takes a JSON or CSV answer for a page or a
+// script.
+void SetCommonHeaders(boost::beast::http::fields& fields);
 
 // For a HEAD the body is left out and only its length is told.
 Response ResponseOf(Reply reply, unsigned version, bool keep_alive, bool head);

@@ -86,11 +86,12 @@ Reply GetCities(std::string_view query, const Dataset* data) {
 }  // namespace
 
 Routed Route(const RouteRequest& request, const DataSlot& slot, Metrics& metrics) {
-  const std::string_view target = request.target;
-  if (target.empty() || target.front() != '/') {
-    return Whole(Endpoint::kOther, ErrorReply(400, "the target must be a path"));
+  if (request.method == Method::kUnknown) {
+    return Whole(Endpoint::kOther, ErrorReply(501, "the method is not implemented"));
   }
-  const Target split = SplitTarget(target);
+  const std::optional<Target> target = TargetOf(request.target);
+  if (!target) return Whole(Endpoint::kOther, ErrorReply(400, "the target must be a path"));
+  const Target split = *target;
   const bool get = request.method == Method::kGet || request.method == Method::kHead;
   if (split.path == "/v1/lookup") {
     if (request.method == Method::kPost) return PostLookup(request, split.query, slot);
@@ -113,7 +114,7 @@ Routed Route(const RouteRequest& request, const DataSlot& slot, Metrics& metrics
       case Endpoint::kCities:
         return Whole(page.endpoint, GetCities(split.query, data.get()));
       case Endpoint::kInfo:
-        return Whole(page.endpoint, data ? InfoReply(*data) : NoData());
+        return Whole(page.endpoint, data ? InfoReply(*data, request.info_shows_path) : NoData());
       case Endpoint::kHealth:
         return Whole(page.endpoint, HealthReply(data.get()));
       default:

@@ -18,13 +18,16 @@
 
 namespace serve {
 
-enum class Method : std::uint8_t { kGet, kHead, kPost, kOther };
+// kOther: a method HTTP defines that the service allows nowhere (405);
+// kUnknown: one HTTP does not define (501).
+enum class Method : std::uint8_t { kGet, kHead, kPost, kOther, kUnknown };
 
 struct RouteRequest {
   Method method = Method::kGet;
-  std::string_view target;        // starts with '/' for any known path
+  std::string_view target;        // origin or absolute form for any known path
   std::string_view content_type;  // read for a POST only
   std::string_view accept;        // read for a POST only
+  bool info_shows_path = false;   // the operator's --info-shows-path
 };
 
 // A POST /v1/lookup that passed its checks: the data it reads (held for

@@ -30,6 +30,8 @@ Method MethodOf(http::verb verb) {
       return Method::kHead;
     case http::verb::post:
       return Method::kPost;
+    case http::verb::unknown:
+      return Method::kUnknown;
     default:
       return Method::kOther;
   }
@@ -75,6 +77,24 @@ void Session::CloseNow() {
 
 bool Session::IsParseError(const beast::error_code& ec) {
   return ec.category() == http::make_error_code(http::error::bad_method).category();
+}
+
+std::string_view Session::ParseFaultOf(const beast::error_code& ec) {
+  if (ec == http::error::partial_message) return "the request ends before it is whole";
+  if (ec == http::error::bad_line_ending) return "a line does not end in CR LF";
+  if (ec == http::error::bad_method) return "the method is malformed";
+  if (ec == http::error::bad_target) return "the target is malformed";
+  if (ec == http::error::bad_version) return "the HTTP version is malformed";
+  if (ec == http::error::bad_field) return "a header's name is malformed";
+  if (ec == http::error::bad_value || ec == http::error::bad_obs_fold) {
+    return "a header's value is malformed";
+  }
+  if (ec == http::error::bad_content_length) return "the Content-Length is malformed or repeated";
+  if (ec == http::error::bad_transfer_encoding) return "the Transfer-Encoding is malformed";
+  if (ec == http::error::bad_chunk || ec == http::error::bad_chunk_extension) {
+    return "a chunk is malformed";
+  }
+  return "the request is malformed";
 }
 
 void Session::WaitForRequest() {
@@ -127,7 +147,7 @@ void Session::OnHeader(beast::error_code ec, std::size_t /*bytes*/) {
   if (ec == http::error::body_limit) return Send(TooLarge());
   // Whatever broke the grammar of HTTP, an end of the connection in the
   // middle of a request included.
-  if (IsParseError(ec)) return Send(ErrorReply(400, "a malformed request: " + ec.message()));
+  if (IsParseError(ec)) return Send(ErrorReply(400, ParseFaultOf(ec)));
   if (ec) return Close();  // timed out, reset, or stopped
   header_read_ = true;
   Answer();
@@ -168,6 +188,12 @@ void Session::Answer() {
     keep_alive_ = false;  // where this request ends is unknown
     return Send(ErrorReply(fault->status, fault->message));
   }
+  // An HTTP/1.0 body without a length ends only where the connection does:
+  // it would be taken for no body at all.
+  if (request.method() == http::verb::post && version_ < 11 && !parser_->content_length()) {
+    keep_alive_ = false;
+    return Send(ErrorReply(411, "an HTTP/1.0 request's body needs a Content-Length"));
+  }
 
   const std::string_view target = request.target();
   if (target.size() > kMaxRequestLine) {
@@ -177,7 +203,8 @@ void Session::Answer() {
   Routed routed = Route({.method = MethodOf(request.method()),
                          .target = target,
                          .content_type = request[http::field::content_type],
-                         .accept = request[http::field::accept]},
+                         .accept = request[http::field::accept],
+                         .info_shows_path = config().info_shows_path},
                         host_->data, host_->metrics);
   endpoint_ = routed.endpoint;
   numbers_ = routed.numbers;

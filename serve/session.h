@@ -102,6 +102,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // Whatever broke the grammar of HTTP, an end of the connection in the
   // middle of a request included.
   static bool IsParseError(const error_code& ec);
+  // What such an error says to the client, in the service's words: the
+  // parser's own texts name its internals.
+  static std::string_view ParseFaultOf(const error_code& ec);
   void WaitForRequest();
   void OnFirstBytes(error_code ec, std::size_t n);
   void ReadHeader();

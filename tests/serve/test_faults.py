@@ -48,9 +48,11 @@ CASES = [
     Case("a blank in the target", b"GET /a b HTTP/1.1\r\n\r\n", [400]),
     Case("a NUL in the request line", b"GET /heal\x00thz HTTP/1.1\r\n\r\n", [400]),
     Case("lines ended by LF alone", b"GET /healthz HTTP/1.1\nHost: x\n\n", [400]),
-    Case("an absolute target", b"GET http://x/healthz HTTP/1.1\r\nHost: x\r\n\r\n", [400]),
+    Case("an absolute target", b"GET http://x/healthz HTTP/1.1\r\nHost: x\r\n\r\n", [200]),
+    Case("a target neither a path nor absolute", b"GET healthz HTTP/1.1\r\nHost: x\r\n\r\n", [400]),
     Case("CONNECT", b"CONNECT x:80 HTTP/1.1\r\nHost: x\r\n\r\n", [400]),
-    Case("an unknown method", b"BREW /healthz HTTP/1.1\r\nHost: x\r\n\r\n", [405]),
+    Case("an unknown method", b"BREW /healthz HTTP/1.1\r\nHost: x\r\n\r\n", [501]),
+    Case("a method of 9,000 bytes", b"A" * 9000 + b" /healthz HTTP/1.1\r\nHost: x\r\n\r\n", [501]),
     Case("a request line without end, closed", b"GET /healthz HTT", [400]),
     Case("a request line without end, waiting", b"GET /healthz HTT", CLOSED, False),
     Case("a request line over the limit", b"GET /" + b"a" * 40000, [414], False),
@@ -99,6 +101,10 @@ CASES = [
     Case("chunked twice", coded(b"chunked, chunked"), [400]),
     Case("gzip, then chunked", coded(b"gzip, chunked"), [501]),
     Case("chunked in HTTP/1.0", coded(b"chunked", version=b"1.0"), [400]),
+    Case("an HTTP/1.0 body without a length",
+         b"POST /v1/lookup HTTP/1.0\r\nContent-Type: text/plain\r\n\r\n13800138000\n", [411]),
+    Case("100-continue in HTTP/1.0", b"POST /v1/lookup HTTP/1.0\r\nContent-Type: text/plain\r\n"
+         b"Expect: 100-continue\r\nContent-Length: 12\r\n\r\n13800138000\n", [200]),
     Case("a coding on a GET",
          b"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n" +
          get(b"/v1/info"), [400]),
@@ -145,6 +151,8 @@ class Faults(ServiceTest):
                 self.assertEqual(statuses, case.statuses, answer[:400])
                 self.assertEqual(status_of(answer), case.statuses[0] if case.statuses else None)
                 self.assertTrue(closed, "the service did not close the connection")
+                # Errors in the service's own words, never its parser's.
+                self.assertNotRegex(answer, rb'"error":"[^"]*\b(?:bad|partial message)\b')
                 if case.contains:
                     self.assertIn(case.contains, answer)
                 self.assertEqual(service.request("GET", "/healthz")[0], 200)

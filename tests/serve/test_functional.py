@@ -4,6 +4,7 @@ zorvane-lookup --batch in all three formats, /metrics as Prometheus text
 whose counters move, the access log, the connection cap, and the stop.
 """
 
+import email.utils
 import itertools
 import json
 import os
@@ -110,6 +111,19 @@ class Lookups(ServiceTest):
                     self.assertEqual(body, record + b"\n")
                     json.loads(body)
 
+    def test_every_answer_carries_its_date_and_nosniff(self):
+        large = b"\n".join(TEXTS) * 300  # streamed in chunks
+        for method, target, body in (("GET", "/healthz", None), ("GET", "/nowhere", None),
+                                     ("HEAD", "/v1/info", None), ("POST", "/v1/lookup", large)):
+            with self.subTest(method=method, target=target):
+                headers = self.service.request(method, target, body,
+                                               {"Content-Type": "text/plain"} if body else {})[1]
+                date = email.utils.parsedate_to_datetime(headers["Date"])
+                self.assertLess(abs(date.timestamp() - time.time()), 60)
+                self.assertTrue(headers["Date"].endswith(" GMT"), headers["Date"])
+                self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
+                self.assertEqual(headers["Server"], "zorvane-serve")
+
     def test_get_reads_the_query_as_a_form(self):
         # '+' is a blank; %2B a plus; an empty number is a text too.
         cases = [("number=%2B86+138+0013+8000&normalize=1", "+86 138 0013 8000", "ok"),
@@ -195,7 +209,12 @@ class Lookups(ServiceTest):
         status, info = self.service.get_json("/v1/info")
         self.assertEqual(status, 200)
         self.assertEqual((info["data_version"], info["rows"], info["source"]), ("a", 5, "image"))
-        self.assertEqual(info["database"], self.path)
+        # The path tells a stranger about the machine: only the operator's
+        # --info-shows-path shows it.
+        self.assertNotIn("database", info)
+        self.assertNotIn(self.path.encode(), self.service.request("GET", "/v1/info")[2])
+        shown = self.start(["--db", self.path, "--info-shows-path"]).get_json("/v1/info")[1]
+        self.assertEqual(shown["database"], self.path)
         self.assertRegex(info["library_version"], r"^\d+\.\d+\.\d+$")
         self.assertRegex(info["loaded_at"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
         self.assertLess(abs(info["loaded_at_unix"] - time.time()), 600)

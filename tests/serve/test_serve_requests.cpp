@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/line_rules.h"
@@ -135,6 +136,34 @@ TEST(Query, SplitsTheTarget) {
   EXPECT_EQ(serve::SplitTarget("/v1/lookup?number=1?2").path, "/v1/lookup");
   EXPECT_EQ(serve::SplitTarget("/v1/lookup?number=1?2").query, "number=1?2");
   EXPECT_EQ(serve::SplitTarget("/healthz").query, "");
+}
+
+TEST(Query, TakesOriginAndAbsoluteFormTargets) {
+  struct Case {
+    std::string_view target;
+    std::optional<std::pair<std::string_view, std::string_view>> split;  // path, query
+  };
+  const Case cases[] = {
+      {"/v1/lookup?number=1", {{"/v1/lookup", "number=1"}}},
+      {"http://127.0.0.1:8086/healthz", {{"/healthz", ""}}},
+      {"HTTPS://user@x/v1/lookup?number=1", {{"/v1/lookup", "number=1"}}},
+      {"http://x", {{"/", ""}}},
+      {"http://x?number=1", {{"/", "number=1"}}},
+      {"http:/healthz", std::nullopt},
+      {"ftp://x/healthz", std::nullopt},
+      {"healthz", std::nullopt},
+      {"*", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::optional<serve::Target> target = serve::TargetOf(c.target);
+    ASSERT_EQ(target.has_value(), c.split.has_value());
+    if (target) {
+      EXPECT_EQ(target->path, c.split->first);
+      EXPECT_EQ(target->query, c.split->second);
+    }
+  }
 }
 
 // ---- Bodies ----
@@ -404,7 +433,7 @@ TEST(Options, ReadsEveryOptionAndRefusesBadValues) {
   const std::vector<Case> cases = {
       {{"--listen", "[::1]:0", "--db=x.dat", "--threads", "4", "--max-body", "2M", "--access-log",
         "a.log", "--read-timeout", "0.5", "--idle-timeout", "30", "--max-connections", "100",
-        "--stop-timeout", "3"},
+        "--stop-timeout", "3", "--info-shows-path"},
        std::nullopt},
       {{"--listen", "127.0.0.1"}, 2},
       {{"--listen", "127.0.0.1:70000"}, 2},
@@ -418,6 +447,7 @@ TEST(Options, ReadsEveryOptionAndRefusesBadValues) {
       {{"--verbose"}, 2},
       {{"extra"}, 2},
       {{"--help=x"}, 2},
+      {{"--info-shows-path=yes"}, 2},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"zorvane-serve"};
@@ -436,6 +466,7 @@ TEST(Options, ReadsEveryOptionAndRefusesBadValues) {
       EXPECT_EQ(options.max_body, 2u << 20);
       EXPECT_EQ(options.read_timeout.count(), 500);
       EXPECT_EQ(options.stop_timeout.count(), 3000);
+      EXPECT_TRUE(options.info_shows_path);
       EXPECT_EQ(options.max_connections, 100u);
     }
   }

@@ -101,6 +101,8 @@ TEST_F(Routes, AnswerEachPathAndMethodWhole) {
       {"/metrics", "allowed: GET, HEAD", "GET, HEAD", 405, Endpoint::kOther, Method::kOther, true},
       {"/v1/lookup", "allowed: GET, HEAD, POST", "GET, HEAD, POST", 405, Endpoint::kOther,
        Method::kOther, true},
+      {"/v1/lookup", "not implemented", "", 501, Endpoint::kOther, Method::kUnknown, true},
+      {"http://x/healthz", "\"status\":\"ok\"", "", 200, Endpoint::kHealth, Method::kGet, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.target) + (c.loaded ? " (data)" : " (no data)"));
