@@ -1,9 +1,10 @@
 // POST streaming: a lookup's body is read in pieces and each piece fed to
 // the LookupStream as it comes, so that a body of any length (up to
-// --max-body) needs the memory of one piece. The records go out once
-// enough have gathered: as chunks (HTTP/1.1), or as a body that ends with
-// the connection (HTTP/1.0). A body that ends before the first send is
-// answered whole, with its length.
+// --max-body) needs the memory of one piece. The records go out as chunks
+// once enough have gathered (HTTP/1.1); a body that ends before the first
+// send is answered whole, with its length. HTTP/1.0 has no chunks, and an
+// answer that ends with the connection looks whole even when it was cut:
+// its answers are always whole, with their length, up to kMaxWholeAnswer.
 #include <boost/asio/write.hpp>
 #include <string>
 #include <string_view>
@@ -72,7 +73,11 @@ void Session::OnBody(beast::error_code ec, std::size_t /*bytes*/) {
     return PostFailed(ErrorReply(400, lookup_->stream.error()));
   }
   if (parser_->is_done()) return FinishPost();
-  if (out_.size() >= kSendAt) return SendRecords(false);
+  if (version_ < 11) {
+    if (out_.size() > kMaxWholeAnswer) return PostFailed(WholeAnswerTooLarge());
+  } else if (out_.size() >= kSendAt) {
+    return SendRecords(false);
+  }
   ReadBody();
 }
 
@@ -80,6 +85,7 @@ void Session::FinishPost() {
   if (!lookup_->stream.Finish(&out_)) {
     return PostFailed(ErrorReply(400, lookup_->stream.error()));
   }
+  if (version_ < 11 && out_.size() > kMaxWholeAnswer) return PostFailed(WholeAnswerTooLarge());
   numbers_ = lookup_->stream.numbers();
   host_->metrics.CountNumbers(lookup_->stream.counts());
   if (!head_sent_) {
@@ -87,6 +93,12 @@ void Session::FinishPost() {
     return Send(Reply{200, std::string(ContentTypeOf(format_)), std::string(out_.view())});
   }
   SendRecords(true);
+}
+
+Reply Session::WholeAnswerTooLarge() const {
+  return ErrorReply(413, "the answer passes " + std::to_string(kMaxWholeAnswer >> 20) +
+                             " MiB, the most an HTTP/1.0 answer is given whole with its "
+                             "length; send the request in HTTP/1.1, which streams the answer");
 }
 
 void Session::PostFailed(Reply reply) {
@@ -106,13 +118,11 @@ void Session::SendRecords(bool last) {
   if (head_sent_) return WriteRecords(last);
   head_sent_ = true;
   if (host_->stopping) keep_alive_ = false;
-  chunked_ = version_ >= 11;
-  if (!chunked_) keep_alive_ = false;
   auto& head = stream_head_.emplace(http::status::ok, version_);
   SetCommonHeaders(head);
   head.set(http::field::content_type, ContentTypeOf(format_));
   head.keep_alive(keep_alive_);
-  head.chunked(chunked_);
+  head.chunked(true);  // only HTTP/1.1 answers are streamed
   serializer_.emplace(head);
   http::async_write_header(
       stream_, *serializer_,
@@ -127,9 +137,7 @@ void Session::OnHeadSent(bool last, beast::error_code ec, std::size_t /*bytes*/)
 void Session::WriteRecords(bool last) {
   auto done = beast::bind_front_handler(&Session::OnRecordsSent, shared_from_this(), last);
   const net::const_buffer records(out_.view().data(), out_.size());
-  if (!chunked_) {
-    net::async_write(stream_, records, std::move(done));
-  } else if (!last) {
+  if (!last) {
     net::async_write(stream_, http::make_chunk(records), std::move(done));
   } else if (out_.empty()) {
     net::async_write(stream_, http::make_chunk_last(), std::move(done));

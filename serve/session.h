@@ -79,6 +79,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // sent once this many bytes have gathered (or the body has ended).
   static constexpr std::size_t kBodyPiece = std::size_t{16} << 10;
   static constexpr std::size_t kSendAt = std::size_t{256} << 10;
+  // An HTTP/1.0 answer goes whole, with its length: that version has no
+  // other sign that an answer is complete. Past this size it is refused.
+  static constexpr std::size_t kMaxWholeAnswer = std::size_t{8} << 20;
   // The read buffer holds a header block, or what one read brings of a
   // body; between requests it is given back down to what a request usually
   // needs.
@@ -123,6 +126,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadBody();
   void OnBody(error_code ec, std::size_t bytes);
   void FinishPost();
+  Reply WholeAnswerTooLarge() const;
   void PostFailed(Reply reply);
   void SendRecords(bool last);
   void OnHeadSent(bool last, error_code ec, std::size_t bytes);
@@ -163,7 +167,6 @@ class Session : public std::enable_shared_from_this<Session> {
   std::unique_ptr<char[]> piece_;
   OutBuffer out_;
   bool head_sent_ = false;
-  bool chunked_ = true;
   std::optional<boost::beast::http::response<boost::beast::http::empty_body>> continue_;
   std::optional<boost::beast::http::response<boost::beast::http::empty_body>> stream_head_;
   std::optional<boost::beast::http::response_serializer<boost::beast::http::empty_body>>

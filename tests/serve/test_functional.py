@@ -350,16 +350,33 @@ class Lookups(ServiceTest):
         finally:
             conn.close()
 
-    def test_http_1_0_gets_a_body_that_ends_with_the_connection(self):
-        text = b"\n".join(TEXTS) * 100
-        request = (b"POST /v1/lookup HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n"
-                   b"\r\n" % len(text)) + text
-        answer, closed = self.service.raw(request, timeout=30)
-        self.assertTrue(closed)
-        head, _, body = answer.partition(b"\r\n\r\n")
-        self.assertEqual(status_of(head), 200)
-        self.assertNotIn(b"chunked", head.lower())
-        self.assertEqual(body, run_batch(self.path, text))
+    def test_http_1_0_gets_its_answer_whole_with_its_length_or_a_413(self):
+        # HTTP/1.0 has no chunks: an answer that ended with the connection
+        # would look whole even when cut, so it comes whole, with its length.
+        def post_1_0(text, content_type=b"text/plain"):
+            request = (b"POST /v1/lookup HTTP/1.0\r\nContent-Type: %s\r\nContent-Length: %d\r\n"
+                       b"\r\n" % (content_type, len(text))) + text
+            answer, closed = self.service.raw(request, timeout=30)
+            self.assertTrue(closed)
+            head, _, body = answer.partition(b"\r\n\r\n")
+            self.assertNotIn(b"chunked", head.lower())
+            return status_of(head), head, body
+
+        lines = b"\n".join(TEXTS) * 200  # an answer of many sends in HTTP/1.1
+        numbers = [b"%d" % (13800000000 + i * 7919) for i in range(20000)]
+        for text, content_type in ((lines, b"text/plain"),
+                                   (b"[" + b",".join(b'"%s"' % n for n in numbers) + b"]",
+                                    b"application/json")):
+            with self.subTest(content_type=content_type):
+                status, head, body = post_1_0(text, content_type)
+                self.assertEqual(status, 200)
+                self.assertIn(b"\r\nContent-Length: %d\r\n" % len(body), head + b"\r\n")
+                expected = run_batch(self.path, lines if text is lines else b"\n".join(numbers))
+                self.assertEqual(body, expected)
+        # Past the bound: refused, and the error says what to do.
+        status, _, body = post_1_0(b"13800138000\n" * 120000)
+        self.assertEqual(status, 413)
+        self.assertIn(b"HTTP/1.1", body)
 
     def test_curl_posts_large_files_with_expect_and_chunks(self):
         curl = shutil.which("curl")
