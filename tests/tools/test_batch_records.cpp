@@ -110,6 +110,8 @@ TEST_F(BatchRecords, ControlCharactersNeverReachTheOutputRaw) {
     std::string shown;  // TSV and CSV
     std::string json;
   };
+  // The bidirectional controls are the point of these cases.
+  // NOLINTBEGIN(misc-misleading-bidirectional)
   const Case cases[] = {
       {std::string("a\0b", 3), "a\uFFFDb", "a\\u0000b"},
       {"\x1b]0;title\x07", "\uFFFD]0;title\uFFFD", "\\u001b]0;title\\u0007"},
@@ -121,6 +123,7 @@ TEST_F(BatchRecords, ControlCharactersNeverReachTheOutputRaw) {
       {"\u00A0\u200B\u2028中\u00E9\u2065\u206A", "\u00A0\u200B\u2028中\u00E9\u2065\u206A",
        "\u00A0\u200B\u2028中\u00E9\u2065\u206A"},
   };
+  // NOLINTEND(misc-misleading-bidirectional)
   // The input field of the one record (after the header line of tsv and csv).
   const auto input_of = [this](Format format, const std::string& line) {
     std::string out = Run(format, line + "\n");
@@ -142,8 +145,9 @@ TEST_F(BatchRecords, ControlCharactersNeverReachTheOutputRaw) {
 
 // The same rule holds for the database's own texts.
 TEST(BatchRecordsData, ControlCharactersInTheDataNeverReachTheOutputRaw) {
-  const auto image =
-      batch_test::MakeImage({{"\x1b[2J", "\u202E", "p", "c", "1", "2"}}, {{1380013, 1}});
+  const auto image = batch_test::MakeImage(
+      {{"\x1b[2J", "\u202E", "p", "c", "1", "2"}},  // NOLINT(misc-misleading-bidirectional)
+      {{1380013, 1}});
   EXPECT_EQ(batch_test::ProcessLines(image->image, Format::kTsv, {}, "13800138000\n"),
             "input\tstatus\tblock\tcarrier\tarea\tprovince\tcity\tzip\tarea_code\n"
             "13800138000\tok\t1380013\t\uFFFD\t\uFFFD[2J\tp\tc\t1\t2\n");
