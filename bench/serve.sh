@@ -12,7 +12,10 @@
 #                                     received, in numbers per second
 #   memory                            the service's resident set, sampled every
 #                                     5 s over a SOAK_SECONDS run of wrk on
-#                                     single lookups with batch POSTs beside it
+#                                     single lookups with batch POSTs beside it;
+#                                     then 3 s after 200 clients that posted
+#                                     1 MiB each, read nothing and vanished,
+#                                     against the set at rest before them
 #
 # nginx runs from a configuration of its own in a scratch folder, on a free
 # loopback port, as the calling user (or, as root, with its workers as root
@@ -202,6 +205,40 @@ wait "$soak_pid"
 wait "$posts_pid" || { echo "a batch POST failed during the memory run" >&2; exit 1; }
 grep -q 'Non-2xx\|Socket errors' "$work/soak.txt" && { cat "$work/soak.txt" >&2; exit 1; }
 
+# Memory given back: 200 clients post 1 MiB of short lines each, read
+# nothing of their answers and vanish with a reset; the resident set at
+# rest before them, at their peak, and 3 s after they are gone (KiB).
+sleep 2
+read -r rest vanish_peak after <<<"$(python3 - "$port" "$serve_pid" <<'VANISH'
+import re, socket, struct, sys, threading, time
+port, pid = int(sys.argv[1]), int(sys.argv[2])
+def rss():
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"^VmRSS:\s+(\d+)", f.read(), re.M).group(1))
+rest = rss()
+body = b"a\n" * (1 << 19)
+head = (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+        b"Content-Length: %d\r\n\r\n" % len(body))
+clients = []
+def post():
+    s = socket.create_connection(("127.0.0.1", port), timeout=5)
+    clients.append(s)
+    try:
+        s.sendall(head + body)
+    except OSError:
+        pass  # the service stopped reading: its answer is not read
+threads = [threading.Thread(target=post) for _ in range(200)]
+for t in threads: t.start()
+for t in threads: t.join(60)
+peak = rss()
+for s in clients:
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+time.sleep(3)
+print(rest, peak, rss())
+VANISH
+)"
+
 awk -v sr="$(printf '%s\n' "${serve_rps[@]}" | median)" \
   -v sp="$(printf '%s\n' "${serve_p99[@]}" | median)" \
   -v nr="$(printf '%s\n' "${nginx_rps[@]}" | median)" \
@@ -209,7 +246,8 @@ awk -v sr="$(printf '%s\n' "${serve_rps[@]}" | median)" \
   -v bt="$(printf '%s\n' "${batch_times[@]}" | median)" \
   -v count=$count -v bytes="$answer_bytes" -v threads="$threads" -v wt="$wrk_threads" \
   -v ws="$wrk_seconds" -v rounds="$rounds" -v runs="$batch_runs" -v soak="$soak" \
-  -v samples="${samples[*]}" -v mode="$goals" -v goal_ratio="$goal_ratio" \
+  -v samples="${samples[*]}" -v rest="$rest" -v vpeak="$vanish_peak" -v after="$after" \
+  -v mode="$goals" -v goal_ratio="$goal_ratio" \
   -v goal_p99="$goal_p99" -v goal_rate="$goal_rate" -v goal_growth="$goal_growth" '
   function row(what, value, anchor, ratio, goal, met) {
     printf "%-36s %18s   %-36s %9s  %-14s %s\n", what, value, anchor, ratio, goal,
@@ -237,6 +275,9 @@ awk -v sr="$(printf '%s\n' "${serve_rps[@]}" | median)" \
     row("resident set over " soak " s", sprintf("%.1f -> %.1f MiB", first, last),
       sprintf("peak %.1f MiB", peak), sprintf("%+.1f", last - first),
       "<= +" goal_growth " MiB", last - first <= goal_growth)
+    row("200 clients post 1 MiB, vanish", sprintf("%.1f MiB 3 s after", after / 1024),
+      sprintf("at rest %.1f, their peak %.1f MiB", rest / 1024, vpeak / 1024),
+      sprintf("%.2f", after / rest), "<= 2x at rest", after <= 2 * rest)
     printf "\nresident set every 5 s (MiB):"
     for (i = 1; i <= n; i++) printf " %.1f", rss[i] / 1024
     printf "\n"

@@ -58,7 +58,8 @@ class File {
     // permissions.
     kWrite,
     // Created when missing, every write going to its end, as logs are
-    // written; a new file is readable by its group, not by others.
+    // written; a new file is readable by its group, not by others. Never
+    // waits in open: a FIFO that nobody reads fails at once.
     kAppend,
   };
   enum class Standard { kInput, kOutput, kError };
@@ -132,6 +133,11 @@ class MappedFile {
 void* MapPages(std::size_t length);
 void UnmapPages(void* pages, std::size_t length);
 void AdviseHugePages(void* pages, std::size_t length);
+
+// Gives the system back the pages of memory that was freed: the C
+// library's allocator otherwise keeps them, in each thread's arena, for
+// allocations to come. Takes a while on a large heap: call it when idle.
+void ReturnFreeMemory();
 
 // Makes the folder's entries (a rename into it) survive a power cut.
 bool SyncFolder(const std::filesystem::path& folder, Error* error);

@@ -2,6 +2,9 @@
 // fsync, signal handlers, dlopen.
 #include <dlfcn.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -102,7 +105,7 @@ File File::OpenPath(const std::filesystem::path& path, Open how, Error* error) {
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
     case Open::kAppend:
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_NONBLOCK;
       break;
   }
   const mode_t mode = how == Open::kAppend ? 0640 : 0666;
@@ -248,6 +251,12 @@ void AdviseHugePages(void* pages, std::size_t length) {
 }
 
 // ---- Folders ----
+
+void ReturnFreeMemory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
 
 bool SyncFolder(const std::filesystem::path& folder, Error* error) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/os.h"
 #include "serve/response.h"
 #include "serve/session.h"
 
@@ -24,6 +25,11 @@ namespace {
 
 // Events that may come in floods are logged at most this often.
 constexpr auto kLogEvery = std::chrono::seconds(10);
+
+// Once the last connection has gone, the memory the connections freed is
+// given back to the system after this pause (if none came meanwhile): a
+// burst of large requests would otherwise leave the service at its peak.
+constexpr auto kReturnMemoryAfter = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -40,18 +46,21 @@ struct Server::Shared : SessionHost, std::enable_shared_from_this<Server::Shared
       : SessionHost(c, d, m, a),
         ioc(io),
         acceptor(net::make_strand(io)),
-        retry(acceptor.get_executor()) {}
+        retry(acceptor.get_executor()),
+        idle(acceptor.get_executor()) {}
 
   void Accept();
   void OnAccept(error_code ec, tcp::socket socket);
   void Refuse(tcp::socket* socket);
   void Forget(const Session* session) override;
+  void WaitIdle();
   // The connections still registered; the mutex must be held.
   std::vector<std::shared_ptr<Session>> LiveLocked() const;
 
   net::io_context& ioc;
   tcp::acceptor acceptor;
   net::steady_timer retry;  // accepting again after running out of descriptors
+  net::steady_timer idle;   // returning memory once no connection is left
   // On the acceptor's strand only.
   std::chrono::steady_clock::time_point refusal_logged{};
   std::chrono::steady_clock::time_point accept_error_logged{};
@@ -59,6 +68,7 @@ struct Server::Shared : SessionHost, std::enable_shared_from_this<Server::Shared
   std::mutex mutex;  // guards what follows
   std::unordered_map<const Session*, std::weak_ptr<Session>> sessions;
   std::function<void()> on_empty;
+  bool idle_waiting = false;
 };
 
 // ---- Accepting ----
@@ -127,12 +137,29 @@ void Server::Shared::Refuse(tcp::socket* socket) {
 
 void Server::Shared::Forget(const Session* session) {
   std::function<void()> done;
+  bool wait_idle = false;
   {
     const std::lock_guard<std::mutex> lock(mutex);
     sessions.erase(session);
     if (stopping && sessions.empty()) done.swap(on_empty);
+    if (!stopping && sessions.empty() && !idle_waiting) idle_waiting = wait_idle = true;
   }
+  if (wait_idle) net::post(idle.get_executor(), [self = shared_from_this()] { self->WaitIdle(); });
   if (done) done();
+}
+
+void Server::Shared::WaitIdle() {
+  if (stopping) return;
+  idle.expires_after(kReturnMemoryAfter);
+  idle.async_wait([self = shared_from_this()](error_code ec) {
+    bool still_idle = false;
+    {
+      const std::lock_guard<std::mutex> lock(self->mutex);
+      self->idle_waiting = false;
+      still_idle = self->sessions.empty();
+    }
+    if (!ec && !self->stopping && still_idle) os::ReturnFreeMemory();
+  });
 }
 
 std::vector<std::shared_ptr<Session>> Server::Shared::LiveLocked() const {
@@ -215,6 +242,7 @@ void Server::Stop(std::function<void()> done) {
     error_code ec;
     shared->acceptor.close(ec);
     shared->retry.cancel();
+    shared->idle.cancel();
   });
   for (const std::shared_ptr<Session>& session : live) session->Stop();
   live.clear();

@@ -51,10 +51,11 @@ int Run(int argc, char** argv) {
   // connection, not a signal to die of.
   os::IgnoreBrokenPipes();
 
+  serve::Metrics metrics;
   std::unique_ptr<serve::AccessLog> access_log;
   if (!options.access_log.empty()) {
     std::string error;
-    access_log = serve::AccessLog::Open(options.access_log, &error);
+    access_log = serve::AccessLog::Open(options.access_log, &metrics, &error);
     if (!access_log) {
       serve::LogEvent(error);
       return 1;
@@ -62,7 +63,6 @@ int Run(int argc, char** argv) {
   }
 
   serve::DataSlot data;
-  serve::Metrics metrics;
   const std::string path =
       options.database.empty() ? zorvane::DefaultDatabasePath() : options.database;
   serve::Reloader reloader(path, &data, &metrics, access_log.get());

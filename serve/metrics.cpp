@@ -122,6 +122,9 @@ std::string Metrics::Render(const Dataset* data) const {
   Add(&text, "zorvane_connections_open ", std::to_string(load(open_)), "\n");
   describe("zorvane_connections_refused_total", "counter", "Connections refused past the cap.");
   Add(&text, "zorvane_connections_refused_total ", std::to_string(load(refused_)), "\n");
+  describe("zorvane_log_lines_dropped_total", "counter",
+           "Access-log lines dropped because the log could not keep up.");
+  Add(&text, "zorvane_log_lines_dropped_total ", std::to_string(load(log_dropped_)), "\n");
   return text;
 }
 

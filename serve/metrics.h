@@ -11,6 +11,8 @@
 //   zorvane_data_rows, zorvane_data_loaded_timestamp_seconds
 //   zorvane_reloads_total, zorvane_reload_failures_total
 //   zorvane_connections_open, zorvane_connections_refused_total
+//   zorvane_log_lines_dropped_total                  access-log lines the log
+//                                                    could not keep up with
 //
 // Counting is lock-free (relaxed atomics): the counters are read together
 // only for /metrics, where a request counted a moment late does no harm.
@@ -45,6 +47,7 @@ class Metrics {
   void CountReload(bool done);
   void CountConnection(int delta) { open_.fetch_add(delta, std::memory_order_relaxed); }
   void CountRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
+  void CountLogLineDropped() { log_dropped_.fetch_add(1, std::memory_order_relaxed); }
 
   std::int64_t open_connections() const { return open_.load(std::memory_order_relaxed); }
 
@@ -72,6 +75,7 @@ class Metrics {
   std::atomic<std::uint64_t> reload_failures_{0};
   std::atomic<std::int64_t> open_{0};
   std::atomic<std::uint64_t> refused_{0};
+  std::atomic<std::uint64_t> log_dropped_{0};
 };
 
 }  // namespace serve

@@ -5,7 +5,12 @@
 // send is answered whole, with its length. HTTP/1.0 has no chunks, and an
 // answer that ends with the connection looks whole even when it was cut:
 // its answers are always whole, with their length, up to kMaxWholeAnswer.
+#include <algorithm>
+#include <array>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +33,9 @@ void Session::StartPost(PostPlan plan) {
   lookup_->stream.Begin(&out_);
   head_sent_ = false;
   body_bytes_ = 0;
+  gathered_numbers_ = 0;
+  gathered_counts_ = {};
+  sent_counts_ = {};
   if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kBodyPiece);
   // Beast reads as much as the buffer has room for: room for large reads.
   buffer_.reserve(kReadBuffer - kMaxHeader);
@@ -45,21 +53,78 @@ void Session::StartPost(PostPlan plan) {
 }
 
 void Session::OnContinueSent(beast::error_code ec, std::size_t /*bytes*/) {
-  if (ec) return Close();
+  if (ec) return Abort();
   ReadBody();
 }
 
+// The body is read by a loop of our own over the parser rather than by
+// http::async_read, so that between reads it sees what the parser waits
+// for: Beast passes over a bare LF in a chunk line and waits for a CR LF
+// that never comes, and such a line is refused at once.
 void Session::ReadBody() {
   auto& body = parser_->get().body();
   body.data = piece_.get();
   body.size = kBodyPiece;
   body.more = true;
-  stream_.expires_after(config().read_timeout);
-  http::async_read(stream_, buffer_, *parser_,
-                   beast::bind_front_handler(&Session::OnBody, shared_from_this()));
+  ArmReadTimer();
+  ParseBody();
 }
 
-void Session::OnBody(beast::error_code ec, std::size_t /*bytes*/) {
+// Ends a piece from within the reading: posted, as a read's completion is,
+// so that a body parsed from what is buffered never recurses into itself.
+void Session::PieceDone(beast::error_code ec) {
+  net::post(stream_.get_executor(),
+            beast::bind_front_handler(&Session::OnBodyPiece, shared_from_this(), ec));
+}
+
+void Session::ParseBody() {
+  while (!parser_->is_done() && parser_->get().body().size != 0 && buffer_.size() != 0) {
+    beast::error_code ec;
+    const std::size_t used = parser_->put(buffer_.data(), ec);
+    buffer_.consume(used);
+    if (ec == http::error::need_more) {
+      if (BareLineFeedPending()) return PieceDone(http::error::bad_line_ending);
+      break;
+    }
+    if (ec) return PieceDone(ec);  // the piece is full (need_buffer), or the body is bad
+    if (used == 0) break;
+  }
+  if (parser_->is_done() || parser_->get().body().size == 0) return PieceDone({});
+  const std::size_t room = beast::read_size(buffer_, std::size_t{64} << 10);
+  if (room == 0) return PieceDone(http::error::buffer_overflow);
+  stream_.async_read_some(buffer_.prepare(room),
+                          beast::bind_front_handler(&Session::OnBodyBytes, shared_from_this()));
+}
+
+void Session::OnBodyBytes(beast::error_code ec, std::size_t bytes) {
+  buffer_.commit(bytes);
+  if (ec == net::error::eof) {
+    // The client ended its side before the body did.
+    return OnBodyPiece(http::error::partial_message);
+  }
+  if (ec) return OnBodyPiece(ec);
+  ParseBody();
+}
+
+bool Session::BareLineFeedPending() const {
+  if (!parser_->chunked() || buffer_.size() == 0) return false;
+  const std::string_view pending(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+  // What the parser leaves unread while it waits is lines only: a chunk's
+  // size line, or the last chunk and its trailers, after the CR LF that
+  // ends the chunk before (which it reads together with the next line).
+  for (std::size_t lf = pending.find('\n'); lf != std::string_view::npos;
+       lf = pending.find('\n', lf + 1)) {
+    if (lf == 0 || pending[lf - 1] != '\r') return true;
+  }
+  return false;
+}
+
+void Session::OnBodyPiece(beast::error_code ec) {
+  const bool timed_out = DisarmReadTimer();
+  if (timed_out) {
+    return PostFailed(
+        ErrorReply(408, "the body did not come within the read timeout (--read-timeout)"));
+  }
   if (ec == http::error::need_buffer) ec = {};
   if (ec == http::error::body_limit) return PostFailed(TooLarge());
   if (IsParseError(ec)) {
@@ -67,17 +132,26 @@ void Session::OnBody(beast::error_code ec, std::size_t /*bytes*/) {
     return PostFailed(
         ErrorReply(400, "the body could not be read: " + std::string(ParseFaultOf(ec))));
   }
-  if (ec) return Abort();  // timed out or reset: nobody to answer
-  const std::size_t got = kBodyPiece - parser_->get().body().size;
-  if (!lookup_->stream.Feed(std::string_view(piece_.get(), got), &out_)) {
-    return PostFailed(ErrorReply(400, lookup_->stream.error()));
+  if (ec) return Abort();  // reset, or closed at the stop: nobody to answer
+  piece_size_ = kBodyPiece - parser_->get().body().size;
+  piece_fed_ = 0;
+  FeedPiece();
+}
+
+void Session::FeedPiece() {
+  while (piece_fed_ < piece_size_) {
+    const std::size_t n = std::min(kFeedSlice, piece_size_ - piece_fed_);
+    if (!lookup_->stream.Feed(std::string_view(piece_.get() + piece_fed_, n), &out_)) {
+      return PostFailed(ErrorReply(400, lookup_->stream.error()));
+    }
+    piece_fed_ += n;
+    if (version_ < 11) {
+      if (out_.size() > kMaxWholeAnswer) return PostFailed(WholeAnswerTooLarge());
+    } else if (out_.size() >= kSendAt) {
+      return SendRecords(false);
+    }
   }
   if (parser_->is_done()) return FinishPost();
-  if (version_ < 11) {
-    if (out_.size() > kMaxWholeAnswer) return PostFailed(WholeAnswerTooLarge());
-  } else if (out_.size() >= kSendAt) {
-    return SendRecords(false);
-  }
   ReadBody();
 }
 
@@ -86,10 +160,10 @@ void Session::FinishPost() {
     return PostFailed(ErrorReply(400, lookup_->stream.error()));
   }
   if (version_ < 11 && out_.size() > kMaxWholeAnswer) return PostFailed(WholeAnswerTooLarge());
-  numbers_ = lookup_->stream.numbers();
-  host_->metrics.CountNumbers(lookup_->stream.counts());
   if (!head_sent_) {
     // All of it fits in one answer of known length.
+    numbers_ = lookup_->stream.numbers();
+    host_->metrics.CountNumbers(lookup_->stream.counts());
     return Send(Reply{200, std::string(ContentTypeOf(format_)), std::string(out_.view())});
   }
   SendRecords(true);
@@ -106,17 +180,18 @@ void Session::PostFailed(Reply reply) {
   if (!head_sent_) return Send(std::move(reply));
   // The 200 is gone: the answer ends without its last chunk, which the
   // client's HTTP library reports as an error.
-  status_ = reply.status;
   Abort();
 }
 
 // Sends the records gathered so far. The first time, the header goes
 // first.
 void Session::SendRecords(bool last) {
-  status_ = 200;
+  gathered_numbers_ = lookup_->stream.numbers();
+  gathered_counts_ = lookup_->stream.counts();
   stream_.expires_after(config().read_timeout);
   if (head_sent_) return WriteRecords(last);
   head_sent_ = true;
+  status_ = 200;
   if (host_->stopping) keep_alive_ = false;
   auto& head = stream_head_.emplace(http::status::ok, version_);
   SetCommonHeaders(head);
@@ -149,10 +224,17 @@ void Session::WriteRecords(bool last) {
 }
 
 void Session::OnRecordsSent(bool last, beast::error_code ec, std::size_t /*bytes*/) {
+  if (ec) return Abort();
   body_bytes_ += out_.size();
   out_.Clear();
-  if (ec) return Abort();
-  if (!last) return ReadBody();
+  // The records sent are counted as they go: an answer cut later still
+  // counts them.
+  std::array<std::uint64_t, zorvane::kAllStatusCount> sent{};
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = gathered_counts_[i] - sent_counts_[i];
+  host_->metrics.CountNumbers(sent);
+  sent_counts_ = gathered_counts_;
+  numbers_ = gathered_numbers_;
+  if (!last) return FeedPiece();
   EndRequest();
   if (!keep_alive_) return Linger();
   WaitForRequest();

@@ -40,7 +40,10 @@ Method MethodOf(http::verb verb) {
 }  // namespace
 
 Session::Session(tcp::socket&& socket, std::shared_ptr<SessionHost> host)
-    : host_(std::move(host)), stream_(std::move(socket)), buffer_(kReadBuffer) {
+    : host_(std::move(host)),
+      stream_(std::move(socket)),
+      read_timer_(stream_.get_executor()),
+      buffer_(kReadBuffer) {
   beast::error_code ec;
   const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
   if (!ec) {
@@ -120,25 +123,63 @@ void Session::OnFirstBytes(beast::error_code ec, std::size_t n) {
   ReadHeader();
 }
 
+void Session::ArmReadTimer() {
+  stream_.expires_never();
+  read_timed_out_ = false;
+  read_timer_.expires_after(config().read_timeout);
+  read_timer_.async_wait(
+      beast::bind_front_handler(&Session::OnReadTimer, shared_from_this(), ++read_timer_armed_));
+}
+
+void Session::OnReadTimer(std::uint64_t armed, beast::error_code ec) {
+  // A handler already on its way when the read ended belongs to an earlier
+  // arming: it must not cancel what runs now.
+  if (ec || armed != read_timer_armed_) return;
+  read_timed_out_ = true;
+  beast::error_code ignored;
+  stream_.socket().cancel(ignored);
+  // A read that had just completed is not cancelled, and the parser may
+  // then start another: cancel again until the read's handler has run.
+  read_timer_.expires_after(std::chrono::milliseconds(50));
+  read_timer_.async_wait(
+      beast::bind_front_handler(&Session::OnReadTimer, shared_from_this(), armed));
+}
+
+bool Session::DisarmReadTimer() {
+  ++read_timer_armed_;
+  read_timer_.cancel();
+  const bool passed = read_timed_out_;
+  read_timed_out_ = false;
+  return passed;
+}
+
 void Session::ReadHeader() {
   waiting_ = false;
   parser_.emplace();
   parser_->header_limit(static_cast<std::uint32_t>(kMaxHeader));
   parser_->body_limit(config().max_body);
   header_read_ = false;
-  stream_.expires_after(config().read_timeout);
+  ArmReadTimer();
   http::async_read_header(stream_, buffer_, *parser_,
                           beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
 }
 
 void Session::OnHeader(beast::error_code ec, std::size_t /*bytes*/) {
+  const bool timed_out = DisarmReadTimer();
   started_ = std::chrono::steady_clock::now();
   first_request_ = false;
   endpoint_ = Endpoint::kOther;
+  status_ = 0;
+  aborted_ = false;
   numbers_ = 0;
   head_ = false;
   keep_alive_ = false;
   version_ = 11;
+  if (timed_out) {
+    return Send(ErrorReply(408,
+                           "the request's header did not come whole within the read "
+                           "timeout (--read-timeout)"));
+  }
   if (ec == http::error::header_limit) {
     return Send(ErrorReply(LongLineOrHeader(), LongLineOrHeader() == 414
                                                    ? "the request line is too long"
@@ -226,6 +267,7 @@ void Session::Send(Reply reply) {
 }
 
 void Session::OnSent(beast::error_code ec, std::size_t /*bytes*/) {
+  if (ec) aborted_ = true;
   EndRequest();
   if (ec) return Close();
   if (!keep_alive_) return Linger();
@@ -234,10 +276,8 @@ void Session::OnSent(beast::error_code ec, std::size_t /*bytes*/) {
 
 // ---- The end of a request, and of the connection ----
 
-// A request that cannot be answered any further: counted and logged, and
-// the connection closed.
 void Session::Abort() {
-  if (status_ == 0 || status_ == 200) status_ = 400;
+  aborted_ = true;
   EndRequest();
   Close();
 }
@@ -264,6 +304,7 @@ void Session::EndRequest() {
   entry.bytes = body_bytes_;
   entry.seconds = seconds;
   entry.numbers = numbers_;
+  entry.aborted = aborted_;
   host_->access_log->Write(entry);
 }
 
@@ -289,6 +330,7 @@ void Session::OnDropped(beast::error_code ec, std::size_t /*bytes*/) {
 
 void Session::Close() {
   waiting_ = false;
+  read_timer_.cancel();
   beast::error_code ec;
   stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
   stream_.close();

@@ -8,12 +8,16 @@
 // (post_stream.cpp).
 //
 // A session runs on its own strand, so its steps never overlap. Memory is
-// bounded: the read buffer (Beast's header limit plus a read's worth), one
-// piece of body and the records of about one piece before they are sent.
+// bounded: the read buffer (the header limit plus a read's worth, 80 KiB),
+// one piece of body (16 KiB) and the records gathered before they are sent
+// (kSendAt plus those of one slice of body, in a buffer of 512 KiB at
+// most); an HTTP/1.0 answer is gathered whole, up to kMaxWholeAnswer.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
@@ -75,9 +79,13 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   using error_code = boost::beast::error_code;
 
-  // A POST body is read in pieces of this size; the records of a piece are
-  // sent once this many bytes have gathered (or the body has ended).
+  // A POST body is read in pieces of this size, and fed to the lookup in
+  // slices: the records of one slice are about 40 times its size at most
+  // (a record for each two-byte line), so that checking after each slice
+  // bounds what gathers. The records are sent once this many bytes have
+  // gathered (or the body has ended).
   static constexpr std::size_t kBodyPiece = std::size_t{16} << 10;
+  static constexpr std::size_t kFeedSlice = std::size_t{2} << 10;
   static constexpr std::size_t kSendAt = std::size_t{256} << 10;
   // An HTTP/1.0 answer goes whole, with its length: that version has no
   // other sign that an answer is complete. Past this size it is refused.
@@ -110,6 +118,12 @@ class Session : public std::enable_shared_from_this<Session> {
   static std::string_view ParseFaultOf(const error_code& ec);
   void WaitForRequest();
   void OnFirstBytes(error_code ec, std::size_t n);
+  // A request's reads have a deadline of their own rather than the
+  // stream's, which closes the socket when it passes: a client whose
+  // request stalls is owed a 408 first. Disarming tells whether it passed.
+  void ArmReadTimer();
+  void OnReadTimer(std::uint64_t armed, error_code ec);
+  bool DisarmReadTimer();
   void ReadHeader();
   void OnHeader(error_code ec, std::size_t bytes);
   unsigned LongLineOrHeader() const;
@@ -124,7 +138,13 @@ class Session : public std::enable_shared_from_this<Session> {
   void StartPost(PostPlan plan);
   void OnContinueSent(error_code ec, std::size_t bytes);
   void ReadBody();
-  void OnBody(error_code ec, std::size_t bytes);
+  void ParseBody();
+  void PieceDone(error_code ec);
+  void OnBodyBytes(error_code ec, std::size_t bytes);
+  // The parser waits for a chunk line that a bare LF already ended.
+  bool BareLineFeedPending() const;
+  void OnBodyPiece(error_code ec);
+  void FeedPiece();
   void FinishPost();
   Reply WholeAnswerTooLarge() const;
   void PostFailed(Reply reply);
@@ -134,6 +154,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnRecordsSent(bool last, error_code ec, std::size_t bytes);
 
   // The end of a request, and of the connection.
+  // The answer cannot be finished: logged, with the status that went out
+  // (none, or the streamed 200) and the mark "aborted", and closed.
   void Abort();
   void EndRequest();
   void Linger();
@@ -143,6 +165,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   std::shared_ptr<SessionHost> host_;
   boost::beast::tcp_stream stream_;
+  boost::asio::steady_timer read_timer_;
+  std::uint64_t read_timer_armed_ = 0;  // which arming the timer's handler belongs to
+  bool read_timed_out_ = false;
   boost::beast::flat_buffer buffer_;
   std::string remote_;
   bool waiting_ = true;  // for a request, with none begun: a stop closes it at once
@@ -154,18 +179,25 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point started_{};
   Endpoint endpoint_ = Endpoint::kOther;
   unsigned version_ = 11;
-  unsigned status_ = 0;
+  unsigned status_ = 0;  // as sent; 0 before any
+  bool aborted_ = false;
   bool keep_alive_ = false;
   bool head_ = false;
   std::uint64_t body_bytes_ = 0;
-  std::uint64_t numbers_ = 0;
+  std::uint64_t numbers_ = 0;  // whose records were sent
   std::optional<boost::beast::http::response<boost::beast::http::string_body>> response_;
 
   // A POST's stream.
   std::unique_ptr<PostLookup> lookup_;
   zorvane::Format format_ = zorvane::Format::kJsonl;
   std::unique_ptr<char[]> piece_;
+  std::size_t piece_size_ = 0;  // read into the piece
+  std::size_t piece_fed_ = 0;   // of those, fed to the lookup
   OutBuffer out_;
+  // What the records in out_ count, and what the sent ones counted.
+  std::uint64_t gathered_numbers_ = 0;
+  std::array<std::uint64_t, zorvane::kAllStatusCount> gathered_counts_{};
+  std::array<std::uint64_t, zorvane::kAllStatusCount> sent_counts_{};
   bool head_sent_ = false;
   std::optional<boost::beast::http::response<boost::beast::http::empty_body>> continue_;
   std::optional<boost::beast::http::response<boost::beast::http::empty_body>> stream_head_;

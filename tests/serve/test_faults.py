@@ -1,6 +1,6 @@
 """Malformed and hostile requests on raw sockets: each is answered with a 4xx
-or handled (a 200 with records, or the connection closed at the read
-timeout), and the service goes on serving afterwards.
+or handled (a 200 with records, or a 408 at the read timeout), and the
+service goes on serving afterwards.
 """
 
 import collections
@@ -12,7 +12,6 @@ from serve_support import ServiceTest, status_of
 Case = collections.namedtuple("Case", "name data statuses shut_write contains",
                               defaults=(True, None))
 
-CLOSED = []  # no answer: the connection is closed (at the read timeout)
 
 
 def post(body, headers=b"Content-Type: text/plain\r\n", length=None):
@@ -54,14 +53,14 @@ CASES = [
     Case("an unknown method", b"BREW /healthz HTTP/1.1\r\nHost: x\r\n\r\n", [501]),
     Case("a method of 9,000 bytes", b"A" * 9000 + b" /healthz HTTP/1.1\r\nHost: x\r\n\r\n", [501]),
     Case("a request line without end, closed", b"GET /healthz HTT", [400]),
-    Case("a request line without end, waiting", b"GET /healthz HTT", CLOSED, False),
+    Case("a request line without end, waiting", b"GET /healthz HTT", [408], False),
     Case("a request line over the limit", b"GET /" + b"a" * 40000, [414], False),
     # The header block.
     Case("a header without a colon", b"GET /healthz HTTP/1.1\r\nNoColon\r\n\r\n", [400]),
     Case("a blank in a header name", b"GET /healthz HTTP/1.1\r\nBad Name: x\r\n\r\n", [400]),
     Case("a control byte in a header value", b"GET /healthz HTTP/1.1\r\nX: a\x01b\r\n\r\n", [400]),
     Case("headers without end, closed", b"GET /healthz HTTP/1.1\r\nHost: x\r\n", [400]),
-    Case("headers without end, waiting", b"GET /healthz HTTP/1.1\r\nHost: x\r\n", CLOSED, False),
+    Case("headers without end, waiting", b"GET /healthz HTTP/1.1\r\nHost: x\r\n", [408], False),
     Case("a header block without end over the limit",
          b"GET /healthz HTTP/1.1\r\nX-A: " + b"a" * 40000, [431], False),
     Case("no Host", b"GET /healthz HTTP/1.1\r\n\r\n", [200]),
@@ -69,7 +68,7 @@ CASES = [
     Case("a body longer than announced", post(b"13800138000\nEXTRA BYTES\r\n\r\n", length=12),
          [200, 400]),
     Case("a body shorter than announced, closed", post(b"13800138000\n", length=100), [400]),
-    Case("a body shorter than announced, waiting", post(b"13800138000\n", length=100), CLOSED,
+    Case("a body shorter than announced, waiting", post(b"13800138000\n", length=100), [408],
          False),
     Case("two lengths", b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
          b"Content-Length: 6\r\n\r\n123456", [400]),
@@ -88,6 +87,17 @@ CASES = [
     Case("a chunk shorter than its size", chunked(b"10\r\n1380\r\n"), [400]),
     Case("a chunk without its CRLF", chunked(b"c\r\n13800138000\nXX0\r\n\r\n"), [400]),
     Case("chunks without the last one", chunked(b"c\r\n13800138000\n\r\n"), [400]),
+    # Chunk lines ended by LF alone, which a parser may pass over while it
+    # waits for a CR LF: refused at once, not at the read timeout.
+    Case("a chunk size ended by LF alone", chunked(b"c\n13800138000\n\n0\n\n"), [400], False),
+    Case("a chunk's data ended by LF alone", chunked(b"c\r\n13800138000\n\n0\r\n\r\n"), [400],
+         False),
+    Case("the last chunk ended by LF alone", chunked(b"c\r\n13800138000\n\r\n0\n\r\n"), [400],
+         False),
+    Case("a trailer ended by LF alone", chunked(b"c\r\n13800138000\n\r\n0\r\nX: y\n\r\n"),
+         [400], False),
+    Case("a chunk size ended by LF alone, after a chunk",
+         chunked(b"c\r\n13800138000\n\r\nc\n13800138000\n\r\n0\r\n\r\n"), [400], False),
     # Framing a proxy would read otherwise (request smuggling): refused at
     # once, and nothing after it is answered.
     Case("a coding other than chunked", coded(b"gzip"), [400]),

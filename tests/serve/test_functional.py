@@ -12,12 +12,14 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
+import threading
 import time
 import unittest
 import urllib.parse
 
-from serve_support import (LOOKUP, TABLE_A, ServiceTest, build_db, read_until_closed,
+from serve_support import (LOOKUP, SERVE, TABLE_A, ServiceTest, build_db, read_until_closed,
                            run_batch, status_of)
 
 # Texts that the judgement treats differently: found, not found, both
@@ -543,6 +545,68 @@ class AccessLog(ServiceTest):
         self.assertEqual(len(lines_of(path + ".1")), 5)
 
 
+    def test_only_a_regular_file_is_taken_and_a_fifo_never_blocks(self):
+        fifo = os.path.join(self.work, "fifo.log")
+        os.mkfifo(fifo)
+        # At the start: refused at once, not waited on for a reader.
+        run = subprocess.run([SERVE, "--listen", "127.0.0.1:0", "--db", self.db(),
+                              "--access-log", fifo], capture_output=True, timeout=30)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(b"not a regular file", run.stderr)
+        # At a reload (logrotate's rename, and a FIFO in the log's place):
+        # refused, the old file written on, the service answering and
+        # stopping as ever.
+        path = os.path.join(self.work, "access.log")
+        service = self.start(["--db", self.db(), "--access-log", path, "--stop-timeout", "2"])
+        os.rename(path, path + ".1")
+        os.mkfifo(path)
+        for reload in (1, 2):
+            service.signal(signal.SIGHUP)
+            service.wait_for(lambda: len(service.log_lines("access.log: not a regular file; "
+                                                           "writing on to the file it had"))
+                             == reload, "the FIFO refused")
+            service.wait_for(lambda: len(service.log_lines(r"^zorvane-serve: reload: ")) == reload,
+                             "the data reloaded")
+            self.assertEqual(service.request("GET", "/healthz")[0], 200)
+        service.wait_for(lambda: len(lines_of(path + ".1")) == 2, "the lines in the old file")
+        # Stopping takes at most --stop-timeout and a second, whatever the
+        # log does (the bound leaves room for a busy machine).
+        start = time.monotonic()
+        self.services.remove(service)
+        self.assertEqual(service.stop(timeout=30), 0, service.stderr())
+        self.assertLess(time.monotonic() - start, 2 + 1 + 2)
+
+    def test_an_answer_cut_is_logged_with_its_wire_status_and_counts_what_was_sent(self):
+        path = os.path.join(self.work, "access.log")
+        service = self.start(["--db", self.db(), "--access-log", path, "--read-timeout", "1"])
+        # Enough lines for records past the first send, then a stall: the 200
+        # and some records are out when the read timeout ends it.
+        body = b"13800138000\n" * 20000
+        with socket.create_connection(("127.0.0.1", service.port), timeout=30) as s:
+            s.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                      b"Content-Length: %d\r\n\r\n" % (len(body) + 100) + body)
+            answer, closed = read_until_closed(s, 30)
+        self.assertTrue(closed)
+        self.assertEqual(status_of(answer), 200)
+        self.assertFalse(answer.endswith(b"0\r\n\r\n"), "the cut answer looks whole")
+        sent = answer.count(b'"status":"ok"')
+        self.assertGreater(sent, 0)
+        service.wait_for(lambda: len(lines_of(path)) == 1, "the line")
+        match = re.search(r'"POST /v1/lookup HTTP/1.1" (\S+) \d+ [\d.]+ (\d+) aborted$',
+                          lines_of(path)[0])
+        self.assertTrue(match, lines_of(path)[0])
+        self.assertEqual((match.group(1), int(match.group(2))), ("200", sent))
+        _, _, text = service.request("GET", "/metrics")
+        self.assertEqual(parse_metrics(text.decode())['zorvane_numbers_total{status="ok"}'], sent)
+        # A client gone before any answer: no status, and the mark.
+        with socket.create_connection(("127.0.0.1", service.port), timeout=30) as s:
+            s.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n1")
+            time.sleep(0.2)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\1\0\0\0\0\0\0\0")
+        service.wait_for(lambda: len(lines_of(path)) == 3, "two more lines")
+        self.assertRegex(lines_of(path)[2], r'"POST /v1/lookup HTTP/1.1" - 0 [\d.]+ 0 aborted$')
+
+
 class Limits(ServiceTest):
     def test_bodies_past_max_body_are_413(self):
         service = self.start(["--db", self.db(), "--max-body", "1000"])
@@ -584,6 +648,61 @@ class Limits(ServiceTest):
         service.wait_for(lambda: service.request("GET", "/healthz")[0] == 200, "a free slot")
         metrics = parse_metrics(service.request("GET", "/metrics")[2].decode())
         self.assertGreaterEqual(metrics["zorvane_connections_refused_total"], 1)
+
+
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.M).group(1))
+
+
+def built_with_sanitizers(program):
+    # Their allocators hold freed memory back on purpose, to catch its use.
+    if not os.path.exists(program):
+        return False  # the test fails in its set-up, saying so
+    with open(program, "rb") as f:
+        return re.search(rb"__[at]san_init", f.read()) is not None
+
+
+class Memory(ServiceTest):
+    @unittest.skipIf(built_with_sanitizers(SERVE), "a sanitizer's allocator keeps freed memory")
+    def test_memory_returns_after_clients_post_much_and_vanish(self):
+        service = self.start(["--db", self.db(), "--threads", "2"])
+        self.assertEqual(service.request("GET", "/v1/lookup?number=13800138000")[0], 200)
+        idle = resident_kib(service.process.pid)
+        # 200 clients each post 1 MiB of short lines, read nothing of their
+        # answers and go away with a reset.
+        body = b"a\n" * (1 << 19)
+        head = (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                b"Content-Length: %d\r\n\r\n" % len(body))
+        clients = []
+
+        def post():
+            s = socket.create_connection(("127.0.0.1", service.port), timeout=5)
+            clients.append(s)
+            try:
+                s.sendall(head + body)
+            except OSError:
+                pass  # the service stopped reading: its answer is not read
+
+        threads = [threading.Thread(target=post) for _ in range(200)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(timeout=60)
+        peak = resident_kib(service.process.pid)
+        for s in clients:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.close()
+        samples = []
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            samples.append(resident_kib(service.process.pid))
+            if samples[-1] <= 2 * idle:
+                break
+            time.sleep(0.25)
+        self.assertLessEqual(samples[-1], 2 * idle,
+                             "idle %d KiB, peak %d KiB, then %s" % (idle, peak, samples))
+        self.assertEqual(service.request("GET", "/healthz")[0], 200)
 
 
 class Stopping(ServiceTest):

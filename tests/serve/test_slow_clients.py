@@ -1,6 +1,6 @@
 """Slow clients (slowloris): a hundred connections that send their request
 header a byte a second neither delay the answers to other clients nor stay
-open past the read timeout.
+open past the read timeout, where each is told so with a 408.
 """
 
 import socket
@@ -16,15 +16,15 @@ HEADER = b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"s" * 100 + b"\r\n\r
 
 
 class SlowClient(threading.Thread):
-    """Sends HEADER a byte a second until the service closes the connection;
-    notes how long after its first byte that was."""
+    """Sends HEADER a byte a second until the service answers or closes the
+    connection; notes how long after its first byte that was, and what came."""
 
     def __init__(self, port, stop):
         super().__init__(daemon=True)
         self.port = port
         self.stop = stop
         self.closed_after = None
-        self.answered = False
+        self.answer = b""
 
     def run(self):
         with socket.create_connection(("127.0.0.1", self.port), timeout=30) as s:
@@ -38,9 +38,7 @@ class SlowClient(threading.Thread):
                     return
                 s.setblocking(False)
                 try:
-                    data = s.recv(4096)
-                    if data:
-                        self.answered = True
+                    self.answer = s.recv(4096)
                     break  # closed (b"") or answered
                 except BlockingIOError:
                     pass
@@ -85,10 +83,10 @@ class SlowClients(ServiceTest):
         self.assertGreater(len(latencies), 20)
         self.assertLess(max(latencies), READ_TIMEOUT / 2, sorted(latencies)[-5:])
         # The slow ones were cut off at the read timeout, counted from their
-        # first byte, never answered; none was left open.
+        # first byte, with a 408 and nothing else; none was left open.
         closed = [c.closed_after for c in slow]
         self.assertNotIn(None, closed)
-        self.assertFalse(any(c.answered for c in slow))
+        self.assertEqual({c.answer.split(b"\r\n")[0] for c in slow}, {b"HTTP/1.1 408 Request Timeout"})
         self.assertGreaterEqual(min(closed), READ_TIMEOUT - 1)
         self.assertLessEqual(max(closed), READ_TIMEOUT + 3)
 
