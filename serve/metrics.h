@@ -1,6 +1,8 @@
 // The service's counters, in the Prometheus text format at /metrics:
 //
-//   zorvane_http_requests_total{endpoint,code}       requests answered
+//   zorvane_http_requests_total{endpoint,code}       requests, by the status
+//                                                    sent ("other" when none
+//                                                    was)
 //   zorvane_http_request_duration_seconds{endpoint}  latency histogram, from
 //                                                    the request's header read
 //                                                    to its answer sent
@@ -56,7 +58,8 @@ class Metrics {
 
  private:
   // The status codes the service gives; any other is counted as "other".
-  static constexpr unsigned kCodes[] = {100, 200, 400, 404, 405, 408, 413, 414, 431, 500, 503};
+  static constexpr unsigned kCodes[] = {100, 200, 400, 404, 405, 408, 411,
+                                        413, 414, 431, 500, 501, 503};
   static constexpr std::size_t kCodeCount = std::size(kCodes) + 1;
   static constexpr double kBuckets[] = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                         0.05,   0.1,     0.25,   0.5,   1,      2.5,   5,    10};
