@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,12 +59,11 @@ std::vector<std::string> LinesOf(const std::filesystem::path& path) {
 }
 
 std::uint64_t Dropped(const serve::Metrics& metrics) {
-  std::smatch match;
   const std::string text = metrics.Render(nullptr);
-  if (!std::regex_search(text, match, std::regex("\nzorvane_log_lines_dropped_total (\\d+)\n"))) {
-    return UINT64_MAX;
-  }
-  return std::stoull(match[1]);
+  const std::string name = "\nzorvane_log_lines_dropped_total ";
+  const std::size_t at = text.find(name);
+  if (at == std::string::npos) return UINT64_MAX;
+  return std::stoull(text.substr(at + name.size()));
 }
 
 class AccessLogFile : public ::testing::Test {
