@@ -29,8 +29,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# What the program said goes with a failure: a sanitizer's report, or Qt's.
 fail() {
   echo "FAIL: $*"
+  for log in "$work"/app*.log; do
+    [ -s "$log" ] && { echo "--- $(basename "$log"):"; head -c 4000 "$log"; }
+  done
   exit 1
 }
 
@@ -51,7 +55,8 @@ mkdir "$work/elsewhere"
   exec "$program" -platform offscreen -qwindowtitle X -reverse -stylesheet /nonexistent.qss) \
   >"$work/app.log" 2>&1 &
 app_pid=$!
-window=$(wait_for 10 find_window '^Zorvane-') ||
+# The bounds leave room for the sanitizer build on a busy machine.
+window=$(wait_for 30 find_window '^Zorvane-') ||
   fail "the main window did not appear on the X server with its caption (Qt's options obeyed?)"
 # The keys go to the window that has the focus once this returns: the X
 # server delivers the focus to the program before them.
@@ -79,7 +84,7 @@ for file in "$folder"/Source/*; do
 done
 (cd "$work/elsewhere" && exec "$work/copy/$(basename "$program")") >"$work/app2.log" 2>&1 &
 app_pid=$!
-box=$(wait_for 10 find_window '^错误$') || fail "the fatal-error box did not appear"
+box=$(wait_for 30 find_window '^错误$') || fail "the fatal-error box did not appear"
 if xdotool search --onlyvisible --name '^Zorvane-' >/dev/null 2>&1; then
   fail "the main window appeared although the skin library is missing"
 fi
