@@ -35,7 +35,7 @@ result_box() { import -window "$window" -crop 268x82+12+35 +repage rgb:- | md5su
 result_changed() { [ "$(result_box)" != "$before" ]; }
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
 exec 3>&-
 wait_for 10 test -s "$work/display"

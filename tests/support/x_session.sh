@@ -16,9 +16,11 @@ wait_for() {
 
 # Starts Xvfb on a display number it picks itself (written to fd 3) and
 # points DISPLAY at it; sets xvfb_pid, which the caller's cleanup kills.
+# -noreset: by default the server resets when its last client leaves, and a
+# program started during the reset cannot open the display.
 start_xvfb() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
