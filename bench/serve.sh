@@ -209,35 +209,7 @@ grep -q 'Non-2xx\|Socket errors' "$work/soak.txt" && { cat "$work/soak.txt" >&2;
 # nothing of their answers and vanish with a reset; the resident set at
 # rest before them, at their peak, and 3 s after they are gone (KiB).
 sleep 2
-read -r rest vanish_peak after <<<"$(python3 - "$port" "$serve_pid" <<'VANISH'
-import re, socket, struct, sys, threading, time
-port, pid = int(sys.argv[1]), int(sys.argv[2])
-def rss():
-    with open("/proc/%d/status" % pid) as f:
-        return int(re.search(r"^VmRSS:\s+(\d+)", f.read(), re.M).group(1))
-rest = rss()
-body = b"a\n" * (1 << 19)
-head = (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
-        b"Content-Length: %d\r\n\r\n" % len(body))
-clients = []
-def post():
-    s = socket.create_connection(("127.0.0.1", port), timeout=5)
-    clients.append(s)
-    try:
-        s.sendall(head + body)
-    except OSError:
-        pass  # the service stopped reading: its answer is not read
-threads = [threading.Thread(target=post) for _ in range(200)]
-for t in threads: t.start()
-for t in threads: t.join(60)
-peak = rss()
-for s in clients:
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-    s.close()
-time.sleep(3)
-print(rest, peak, rss())
-VANISH
-)"
+read -r rest vanish_peak after <<<"$(python3 "$root/tests/serve/vanishing_clients.py" "$port" "$serve_pid")"
 
 awk -v sr="$(printf '%s\n' "${serve_rps[@]}" | median)" \
   -v sp="$(printf '%s\n' "${serve_p99[@]}" | median)" \

@@ -11,6 +11,7 @@
 #include <boost/asio/write.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,7 +34,6 @@ void Session::StartPost(PostPlan plan) {
   lookup_->stream.Begin(&out_);
   head_sent_ = false;
   body_bytes_ = 0;
-  gathered_numbers_ = 0;
   gathered_counts_ = {};
   sent_counts_ = {};
   if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kBodyPiece);
@@ -186,7 +186,6 @@ void Session::PostFailed(Reply reply) {
 // Sends the records gathered so far. The first time, the header goes
 // first.
 void Session::SendRecords(bool last) {
-  gathered_numbers_ = lookup_->stream.numbers();
   gathered_counts_ = lookup_->stream.counts();
   stream_.expires_after(config().read_timeout);
   if (head_sent_) return WriteRecords(last);
@@ -233,7 +232,7 @@ void Session::OnRecordsSent(bool last, beast::error_code ec, std::size_t /*bytes
   for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = gathered_counts_[i] - sent_counts_[i];
   host_->metrics.CountNumbers(sent);
   sent_counts_ = gathered_counts_;
-  numbers_ = gathered_numbers_;
+  numbers_ = std::accumulate(sent_counts_.begin(), sent_counts_.end(), std::uint64_t{0});
   if (!last) return FeedPiece();
   EndRequest();
   if (!keep_alive_) return Linger();

@@ -195,7 +195,6 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t piece_fed_ = 0;   // of those, fed to the lookup
   OutBuffer out_;
   // What the records in out_ count, and what the sent ones counted.
-  std::uint64_t gathered_numbers_ = 0;
   std::array<std::uint64_t, zorvane::kAllStatusCount> gathered_counts_{};
   std::array<std::uint64_t, zorvane::kAllStatusCount> sent_counts_{};
   bool head_sent_ = false;

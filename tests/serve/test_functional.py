@@ -12,15 +12,14 @@ import re
 import shutil
 import signal
 import socket
-import struct
 import subprocess
-import threading
 import time
 import unittest
 import urllib.parse
 
 from serve_support import (LOOKUP, SERVE, TABLE_A, ServiceTest, build_db, read_until_closed,
                            run_batch, status_of)
+from vanishing_clients import post_and_vanish, resident_kib
 
 # Texts that the judgement treats differently: found, not found, both
 # rejections, pasted forms, cuts, escapes in every format, bytes that are
@@ -650,11 +649,6 @@ class Limits(ServiceTest):
         self.assertGreaterEqual(metrics["zorvane_connections_refused_total"], 1)
 
 
-def resident_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.M).group(1))
-
-
 def built_with_sanitizers(program):
     # Their allocators hold freed memory back on purpose, to catch its use.
     if not os.path.exists(program):
@@ -671,28 +665,8 @@ class Memory(ServiceTest):
         idle = resident_kib(service.process.pid)
         # 200 clients each post 1 MiB of short lines, read nothing of their
         # answers and go away with a reset.
-        body = b"a\n" * (1 << 19)
-        head = (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
-                b"Content-Length: %d\r\n\r\n" % len(body))
-        clients = []
-
-        def post():
-            s = socket.create_connection(("127.0.0.1", service.port), timeout=5)
-            clients.append(s)
-            try:
-                s.sendall(head + body)
-            except OSError:
-                pass  # the service stopped reading: its answer is not read
-
-        threads = [threading.Thread(target=post) for _ in range(200)]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join(timeout=60)
-        peak = resident_kib(service.process.pid)
-        for s in clients:
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            s.close()
+        peak = []
+        post_and_vanish(service.port, lambda: peak.append(resident_kib(service.process.pid)))
         samples = []
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -701,7 +675,7 @@ class Memory(ServiceTest):
                 break
             time.sleep(0.25)
         self.assertLessEqual(samples[-1], 2 * idle,
-                             "idle %d KiB, peak %d KiB, then %s" % (idle, peak, samples))
+                             "idle %d KiB, peak %d KiB, then %s" % (idle, peak[0], samples))
         self.assertEqual(service.request("GET", "/healthz")[0], 200)
 
 
