@@ -34,7 +34,7 @@ struct AccessEntry {
   std::uint64_t bytes = 0;  // of the answer's body
   double seconds = 0;
   std::uint64_t numbers = 0;  // looked up, and their records sent
-  bool aborted = false;       // the answer was cut after its status went out
+  bool aborted = false;       // the answer was cut, or none could be given
 };
 
 // 2025-02-01T08:30:00.123Z 127.0.0.1:5000 "GET /healthz HTTP/1.1" 200 19 0.000041 0
