@@ -82,15 +82,14 @@ bool ReadWholeFile(std::string_view path, FileCopy* copy, OpenError* error) {
     *error = {OpenErrorCode::kNoSuchFile, "no such file"};
     return false;
   }
-  if (path.empty() || (path.front() != '/' && !CurrentFolderKnown())) {
+  if (path.empty() || (!os::PathFromUtf8(path).is_absolute() && !CurrentFolderKnown())) {
     *error = {OpenErrorCode::kCannotRead, "cannot open it (refused)"};
     return false;
   }
   // Without waiting: a FIFO in the file's place must not hold the open; it
   // is refused below as no regular file.
   os::Error failure;
-  os::File file = os::File::OpenPath(std::filesystem::path(std::string(path)),
-                                     os::File::Open::kReadNoWait, &failure);
+  os::File file = os::File::OpenPath(os::PathFromUtf8(path), os::File::Open::kReadNoWait, &failure);
   if (!file.is_open()) {
     *error = failure.kind == os::Error::Kind::kNotFound
                  ? OpenError{OpenErrorCode::kNoSuchFile, "no such file"}

@@ -1,10 +1,8 @@
 #include "core/file_format.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <stdexcept>
+
+#include "os/crypto.h"
 
 namespace file_format {
 namespace {
@@ -75,14 +73,12 @@ std::string BuildImageGuards() {
   return sql;
 }
 
-// PBKDF2-HMAC-SHA256 of the password; an empty result when OpenSSL refuses.
+// PBKDF2-HMAC-SHA256 of the password; an empty result when the system's
+// cryptography refuses.
 std::vector<std::uint8_t> Derive(std::string_view password, const std::vector<std::uint8_t>& salt,
                                  int iterations) {
   std::vector<std::uint8_t> key(kVerifierBytes);
-  int ok = PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                             static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                             static_cast<int>(key.size()), key.data());
-  if (ok != 1) key.clear();
+  if (!os::Pbkdf2HmacSha256(password, salt, iterations, key)) key.clear();
   return key;
 }
 
@@ -159,7 +155,7 @@ PasswordVerifier MakeVerifier(std::string_view password, int iterations) {
   PasswordVerifier made;
   made.salt.resize(kSaltBytes);
   // A verifier without a random salt would be the same in every file.
-  if (RAND_bytes(made.salt.data(), static_cast<int>(made.salt.size())) != 1) {
+  if (!os::RandomBytes(made.salt)) {
     throw std::runtime_error("no random bytes for the password salt");
   }
   made.iterations = iterations;
@@ -176,8 +172,7 @@ bool CheckPassword(const PasswordVerifier& stored, std::string_view password) {
     return false;
   }
   std::vector<std::uint8_t> derived = Derive(password, stored.salt, stored.iterations);
-  return derived.size() == stored.verifier.size() &&
-         CRYPTO_memcmp(derived.data(), stored.verifier.data(), derived.size()) == 0;
+  return os::SecretsEqual(derived, stored.verifier);
 }
 
 }  // namespace file_format

@@ -1,11 +1,10 @@
 #include "core/lookup_image.h"
 
-#include "base/little_endian.h"
-
-#include <openssl/evp.h>
-
 #include <cstring>
 #include <limits>
+
+#include "base/little_endian.h"
+#include "os/crypto.h"
 
 namespace zorvane {
 namespace {
@@ -19,10 +18,13 @@ void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
 
 std::uint32_t Get32(const std::uint8_t* p) { return base::LoadLe32(p); }
 
+static_assert(kChecksumSize == os::kSha256Bytes);
+
 bool Sha256(std::span<const std::uint8_t> data, std::uint8_t* digest) {
-  unsigned int length = 0;
-  return EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) == 1 &&
-         length == kChecksumSize;
+  std::array<std::uint8_t, os::kSha256Bytes> sum{};
+  if (!os::Sha256(data, &sum)) return false;
+  std::memcpy(digest, sum.data(), sum.size());
+  return true;
 }
 
 std::size_t RoundUp4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }

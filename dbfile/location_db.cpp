@@ -106,18 +106,19 @@ Db OpenLocationDb(const std::filesystem::path& path, std::string_view password,
   os::Error failure;
   const std::optional<os::FileInfo> info = os::Stat(path, &failure);
   if (!info) {
-    *error = "cannot read " + path.string() + ": " + failure.text;
+    *error = "cannot read " + os::Utf8FromPath(path) + ": " + failure.text;
     return nullptr;
   }
   if (info->kind != os::FileKind::kRegular) {
-    *error = path.string() + " is not a regular file";
+    *error = os::Utf8FromPath(path) + " is not a regular file";
     return nullptr;
   }
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   Db db(raw);
   if (rc != SQLITE_OK) {
-    *error = "cannot open " + path.string() + ": " + (raw ? Message(raw) : "out of memory");
+    *error =
+        "cannot open " + os::Utf8FromPath(path) + ": " + (raw ? Message(raw) : "out of memory");
     return nullptr;
   }
   const core::Admission admission = core::AdmitDatabase(db.get(), password);
@@ -125,15 +126,15 @@ Db OpenLocationDb(const std::filesystem::path& path, std::string_view password,
     case core::Admission::kAdmitted:
       return db;
     case core::Admission::kWrongPassword:
-      *error = "the password does not open " + path.string();
+      *error = "the password does not open " + os::Utf8FromPath(path);
       return nullptr;
     case core::Admission::kUnreadable:
-      *error = "cannot read " + path.string() + ": " + admission.reason;
+      *error = "cannot read " + os::Utf8FromPath(path) + ": " + admission.reason;
       return nullptr;
     case core::Admission::kNotOurs:
       break;
   }
-  *error = path.string() + " is not a location database (" + admission.reason + ")";
+  *error = os::Utf8FromPath(path) + " is not a location database (" + admission.reason + ")";
   return nullptr;
 }
 
@@ -155,7 +156,7 @@ bool ReadLocationDb(const std::filesystem::path& path, std::string_view password
   if (!handle) return false;
   std::string reason;
   if (!ReadContents(handle.get(), db, &reason)) {
-    *error = path.string() + ": " + reason;
+    *error = os::Utf8FromPath(path) + ": " + reason;
     return false;
   }
   return true;

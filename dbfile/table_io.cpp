@@ -84,7 +84,7 @@ std::optional<TableFormat> TableFormatByName(std::string_view name) {
 }
 
 TableFormat TableFormatOfPath(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
+  std::string ext = os::Utf8FromPath(path.extension());
   for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return ext == ".csv" ? TableFormat::kCsv : TableFormat::kTsv;
 }
@@ -163,7 +163,7 @@ std::string FormatTable(const BlockTable& table, TableFormat format) {
 
 bool ReadFile(const std::filesystem::path& path, std::string* contents, std::string* error) {
   const auto fail = [&](const std::string& reason) {
-    *error = "cannot read " + path.string() + ": " + reason;
+    *error = "cannot read " + os::Utf8FromPath(path) + ": " + reason;
     return false;
   };
   os::Error failure;

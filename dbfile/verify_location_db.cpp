@@ -1,4 +1,5 @@
 #include "dbfile/verify_location_db.h"
+#include "os/os.h"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ bool CheckAreaCodes(const LocationDb& db, std::string* error) {
 bool CheckProgramOpens(const std::filesystem::path& path, std::string_view password,
                        const BlockTable& table, std::string* error) {
   const std::u16string connection =
-      ado::FileConnectionText(std::filesystem::absolute(path).string(), password);
+      ado::FileConnectionText(os::Utf8FromPath(std::filesystem::absolute(path)), password);
   ado::Connection conn;
   const std::string fail = "the program's data-access layer cannot use the file: ";
   if (ado::Status s = conn.Open(connection, u"", u"", -1); !s) {
@@ -119,7 +120,7 @@ bool CheckLibraryAnswers(const std::filesystem::path& path, const BlockTable& ta
                          std::string* error) {
   std::string reason;
   const std::unique_ptr<zorvane::Database> library =
-      zorvane::Database::Open(path.string(), &reason);
+      zorvane::Database::Open(os::Utf8FromPath(path), &reason);
   const std::string fail = "the library cannot use the file: ";
   if (!library) {
     *error = fail + reason;
@@ -173,7 +174,7 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
   if (!handle) return false;
   std::string reason;
   const auto fail = [&] {
-    *error = path.string() + ": " + reason;
+    *error = os::Utf8FromPath(path) + ": " + reason;
     return false;
   };
   if (!CheckIntegrity(handle.get(), &reason)) return fail();
@@ -208,10 +209,10 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
 
   verified->rows = rows;
   verified->data_version = db.data_version;
-  verified->summary = path.string() + ": ok, " + std::to_string(rows) + " rows, data version " +
-                      db.data_version + ", " + std::to_string(db.table.places.size()) +
-                      " places, lookup image " + std::to_string(db.image.size()) + " bytes, " +
-                      zorvane::AreaCodeSummary(*db.area_codes);
+  verified->summary =
+      os::Utf8FromPath(path) + ": ok, " + std::to_string(rows) + " rows, data version " +
+      db.data_version + ", " + std::to_string(db.table.places.size()) + " places, lookup image " +
+      std::to_string(db.image.size()) + " bytes, " + zorvane::AreaCodeSummary(*db.area_codes);
   if (!programs_password) {
     verified->summary +=
         "; not checked through the library, which opens the program's password only";

@@ -12,6 +12,7 @@
 #include "dbfile/atomic_file.h"
 #include "dbfile/location_db.h"
 #include "dbfile/verify_location_db.h"
+#include "os/os.h"
 
 namespace dbfile {
 namespace {
@@ -145,17 +146,17 @@ bool WriteLocationDb(const BlockTable& table, const WriteOptions& options,
     const int rc = sqlite3_open_v2(pending->path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) {
-      *error =
-          "cannot open " + pending->path().string() + ": " + (raw ? Message(raw) : "out of memory");
+      *error = "cannot open " + os::Utf8FromPath(pending->path()) + ": " +
+               (raw ? Message(raw) : "out of memory");
       return false;
     }
     std::string reason;
     if (!WriteTables(db.get(), table, options, &reason)) {
-      *error = "cannot write " + pending->path().string() + ": " + reason;
+      *error = "cannot write " + os::Utf8FromPath(pending->path()) + ": " + reason;
       return false;
     }
     if (sqlite3_close(db.release()) != SQLITE_OK) {
-      *error = "cannot close " + pending->path().string();
+      *error = "cannot close " + os::Utf8FromPath(pending->path());
       return false;
     }
   }

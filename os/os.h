@@ -203,6 +203,22 @@ std::optional<std::uint64_t> RaiseOpenFileLimit();
 // error the program reports, rather than end the program.
 void IgnoreBrokenPipes();
 
+// The program's arguments in UTF-8, in place of main's. On Windows the C
+// runtime gives them in the system's ANSI code page, which may not hold
+// their characters, so they are read again from the wide command line; the
+// new ones live as long as the process.
+void Utf8Arguments(int* argc, char*** argv);
+
+// Has a console that standard output or error is shown in take UTF-8 (on
+// Windows its output code page; a terminal here already does). What goes to
+// a file or a pipe is UTF-8 bytes either way.
+void Utf8Console();
+
+// Paths and UTF-8 text: on Windows a path is UTF-16 and std::filesystem
+// would read a narrow string in the ANSI code page.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
 // The folder that holds the running program; "." when it cannot be told.
 std::filesystem::path ProgramFolder();
 

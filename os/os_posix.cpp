@@ -498,6 +498,11 @@ std::optional<std::uint64_t> RaiseOpenFileLimit() {
   return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
+// Arguments and a terminal are the bytes the user gave and sees: UTF-8 in
+// every locale this program supports.
+void Utf8Arguments(int* /*argc*/, char*** /*argv*/) {}
+void Utf8Console() {}
+
 std::filesystem::path ProgramFolder() {
   std::error_code error;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -2,4 +2,4 @@
 
 #include "os/os.h"
 
-std::string ProgramDirectory() { return os::ProgramFolder().string(); }
+std::string ProgramDirectory() { return os::Utf8FromPath(os::ProgramFolder()); }

@@ -18,6 +18,12 @@ PACKAGES_SCREENSHOT="xvfb openbox xdotool x11-utils imagemagick"
 # packaging and its checks, and debootstrap for the installation test.
 PACKAGES_PACKAGE="scdoc dpkg-dev file lintian desktop-file-utils appstream debootstrap wget"
 
+# The Windows build (scripts/windows.sh): mingw-w64, Wine to run what it
+# makes, SQLite's source package unpacked (dpkg-dev) and made into its
+# one-file form (tcl), GoogleTest's sources, NSIS for the installer.
+PACKAGES_WINDOWS="g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev tcl make googletest libcli11-dev
+  nsis xvfb xdotool fonts-wqy-microhei"
+
 # The builds under the sanitizers (ASan with UBSan, TSan, the fuzz targets):
 # -O1, as the sanitizers' and libFuzzer's own documentation advise, and
 # -g1, the line tables, which is all a report's stack needs. They compile in

@@ -8,8 +8,11 @@
 # with the flags of its
 # build (configured, not built, in build-lint/ and, for the fuzz targets'
 # clang build, build-lint/fuzz/).
-# Not checked: generated sources (the icon resource), and the examples of
-# libzorvane/examples/, which the install test builds as a user would.
+# Not checked: generated sources (the icon resource), the examples of
+# libzorvane/examples/, which the install test builds as a user would, and
+# the Windows build's own files (*_win32.cpp, tests/windows/), which have no
+# Linux compile command; the Windows build compiles them with warnings as
+# errors.
 #
 # cppcheck 2.10 stops at identifiers outside ASCII, which this code has many
 # of (号段, 执行查询), so it reads a copy of the sources in which every
@@ -33,7 +36,8 @@ CC=clang CXX=clang++ cmake -S "$ZORVANE_ROOT" -B "$lint/fuzz" -G Ninja -DZORVANE
 cd "$ZORVANE_ROOT"
 # The examples are a user's programs, built by the tests against an
 # installation, not by this build.
-mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -not -path '*/examples/*' | sort)
+mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -not -path '*/examples/*' \
+  -not -name '*_win32.cpp' -not -path 'tests/windows/*' | sort)
 fuzz_sources=()
 main_sources=()
 for f in "${sources[@]}"; do

@@ -24,11 +24,11 @@ Status NoSuchFile(const DatabaseFile& file) {
 
 bool ResolveDataSource(std::u16string_view data_source, DatabaseFile* file) {
   std::string path = PathOfDataSource(data_source);
-  if (path.empty() || path.front() != '/') {
+  if (path.empty() || !os::PathFromUtf8(path).is_absolute()) {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (error) return false;
-    std::string prefix = here.string();
+    std::string prefix = os::Utf8FromPath(here);
     if (prefix.empty() || prefix.back() != '/') prefix += '/';
     path = prefix + path;
   }
@@ -63,7 +63,8 @@ Status ReadWholeFile(const DatabaseFile& file, std::unique_ptr<FileCopy>* copy) 
   // Without waiting: a FIFO in the file's place must not hold the open; it
   // is refused below as no regular file.
   os::Error error;
-  os::File opened = os::File::OpenPath(file.path, os::File::Open::kReadNoWait, &error);
+  os::File opened =
+      os::File::OpenPath(os::PathFromUtf8(file.path), os::File::Open::kReadNoWait, &error);
   if (!opened.is_open()) {
     if (error.kind == os::Error::Kind::kNotFound) return NoSuchFile(file);
     if (error.kind == os::Error::Kind::kDenied) {

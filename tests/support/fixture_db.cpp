@@ -1,10 +1,9 @@
 #include "tests/support/fixture_db.h"
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <cerrno>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -55,11 +54,20 @@ void PutMeta(sqlite3* db, std::string_view key, const void* blob, std::size_t si
 }  // namespace
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zorvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  // create_directory fails on a name that exists, so a folder of another
+  // test or run is never taken over.
+  std::random_device random;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / ("zorvane-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace);
+      path_ = std::move(candidate);
+      return;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("no fresh temporary folder under " + base.string());
 }
 
 TempDir::~TempDir() {

@@ -6,8 +6,7 @@
 // a test reports as a failure.
 #pragma once
 
-#include <sys/resource.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,11 +24,12 @@ struct Run {
 };
 
 struct RunOptions {
-  std::string stdin_text{};    // what standard input holds (a file)
-  int stdout_fd = -1;          // standard output, instead of capturing it
-  rlim_t file_size_limit = 0;  // RLIMIT_FSIZE for the program, when not 0
+  std::string stdin_text{};  // what standard input holds (a file)
+  int stdout_fd = -1;        // standard output, instead of capturing it
+  // RLIMIT_FSIZE for the program, when not 0 (POSIX only).
+  std::uint64_t file_size_limit = 0;
   // As the user and group "nobody" when this process runs as root, so that
-  // file permissions apply to the program.
+  // file permissions apply to the program (POSIX only).
   bool as_nobody = false;
 };
 

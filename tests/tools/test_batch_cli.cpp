@@ -157,7 +157,7 @@ TEST_F(BatchCli, AFullDiskIsReported) {
 TEST_F(BatchCli, AFailedWriteLeavesOnlyWholeRecords) {
   const int out = open((dir_ / "out.tsv").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(out, 0);
-  const rlim_t limit = batch::Output::kDefaultCapacity * 3 / 2;
+  const std::uint64_t limit = batch::Output::kDefaultCapacity * 3 / 2;
   const auto run = RunLookup(
       Args({}), {.stdin_text = Numbers(100000), .stdout_fd = out, .file_size_limit = limit});
   close(out);

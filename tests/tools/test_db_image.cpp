@@ -1,11 +1,13 @@
 // The lookup image: look-ups, and that no damaged or malformed image is
 // accepted, since a lookup trusts it without bounds checks of its own.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
+#include <array>
 #include <cstring>
+#include <span>
 
 #include "core/lookup_image.h"
+#include "os/crypto.h"
 
 namespace {
 
@@ -31,8 +33,9 @@ std::vector<std::uint8_t> Built() {
 // Recomputes the checksum, so that structural checks are reached.
 void Reseal(std::vector<std::uint8_t>* image) {
   const std::size_t body = image->size() - zorvane::kChecksumSize;
-  unsigned int length = 0;
-  EVP_Digest(image->data(), body, image->data() + body, &length, EVP_sha256(), nullptr);
+  std::array<std::uint8_t, os::kSha256Bytes> sum{};
+  ASSERT_TRUE(os::Sha256(std::span(*image).first(body), &sum));
+  std::copy(sum.begin(), sum.end(), image->begin() + static_cast<std::ptrdiff_t>(body));
 }
 
 void Put32(std::vector<std::uint8_t>* image, std::size_t at, std::uint32_t v) {

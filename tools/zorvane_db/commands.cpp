@@ -14,6 +14,7 @@
 #include "dbfile/phone_dat.h"
 #include "dbfile/table_io.h"
 #include "dbfile/verify_location_db.h"
+#include "os/os.h"
 #include "platform/ado/provider_file.h"
 #include "tools/common/command_line.h"
 
@@ -140,7 +141,7 @@ std::string PasswordOf(const Args& args) { return args.Value("password", ado::kD
 // The table format from --format, else from the file's name; nothing after
 // a usage error has been reported.
 std::optional<TableFormat> FormatOf(const Args& args, const std::string& path, std::ostream& err) {
-  if (!args.values.contains("format")) return TableFormatOfPath(path);
+  if (!args.values.contains("format")) return TableFormatOfPath(os::PathFromUtf8(path));
   std::optional<TableFormat> format = TableFormatByName(args.Value("format"));
   if (!format) err << "zorvane-db: --format must be tsv or csv\n";
   return format;
@@ -148,7 +149,7 @@ std::optional<TableFormat> FormatOf(const Args& args, const std::string& path, s
 
 // Refuses an --out that would replace the input it is made from.
 std::optional<int> RefuseOverwritingInput(const Args& args, const std::string& input, Reporter& r) {
-  if (!SameFile(input, args.Value("out"))) return std::nullopt;
+  if (!SameFile(os::PathFromUtf8(input), os::PathFromUtf8(args.Value("out")))) return std::nullopt;
   return r.Fail("--out names the input file " + input);
 }
 
@@ -157,7 +158,8 @@ int WriteDatabase(const BlockTable& table, const Args& args, std::string_view de
   const std::string out = args.Value("out");
   WriteOptions options{PasswordOf(args), args.Value("data-version", default_version)};
   std::string error, warning;
-  if (!WriteLocationDb(table, options, out, &error, &warning)) return r.Fail(error);
+  if (!WriteLocationDb(table, options, os::PathFromUtf8(out), &error, &warning))
+    return r.Fail(error);
   r.Warn(warning);
   r.out() << out << ": " << table.blocks.size() << " rows, " << table.places.size()
           << " places, data version " << options.data_version << '\n';
@@ -190,7 +192,7 @@ int Build(const Args& args, Reporter& r) {
   if (!format) return kExitUsage;
   if (std::optional<int> refused = RefuseOverwritingInput(args, from, r)) return *refused;
   std::string text, error;
-  if (!ReadFile(from, &text, &error)) return r.Fail(error);
+  if (!ReadFile(os::PathFromUtf8(from), &text, &error)) return r.Fail(error);
   BlockTable table;
   if (!ParseTable(text, *format, &table, &error)) return r.Fail(from + ": " + error);
   return WriteDatabase(table, args, kUnversioned, r);
@@ -216,7 +218,7 @@ int ImportPhoneDat(const Args& args, Reporter& r) {
   const std::string& from = args.positionals[0];
   if (std::optional<int> refused = RefuseOverwritingInput(args, from, r)) return *refused;
   std::string bytes, error;
-  if (!ReadFile(from, &bytes, &error)) return r.Fail(error);
+  if (!ReadFile(os::PathFromUtf8(from), &bytes, &error)) return r.Fail(error);
   PhoneDat dat;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   if (!ParsePhoneDat({data, bytes.size()}, &dat, &error)) return r.Fail(from + ": " + error);
@@ -239,11 +241,12 @@ int Export(const Args& args, Reporter& r) {
   const std::string out = args.Value("out");
   const std::optional<TableFormat> format = FormatOf(args, out, r.err());
   if (!format) return kExitUsage;
-  if (SameFile(file, out)) return r.Fail("--out names the database " + file);
+  if (SameFile(os::PathFromUtf8(file), os::PathFromUtf8(out)))
+    return r.Fail("--out names the database " + file);
   LocationDb db;
   std::string error;
-  if (!ReadLocationDb(file, PasswordOf(args), &db, &error)) return r.Fail(error);
-  std::unique_ptr<PendingFile> pending = PendingFile::Create(out, &error);
+  if (!ReadLocationDb(os::PathFromUtf8(file), PasswordOf(args), &db, &error)) return r.Fail(error);
+  std::unique_ptr<PendingFile> pending = PendingFile::Create(os::PathFromUtf8(out), &error);
   if (!pending || !pending->Write(FormatTable(db.table, *format), &error) ||
       !pending->Commit(&error)) {
     return r.Fail(error);
@@ -280,7 +283,7 @@ int Info(const Args& args, Reporter& r) {
   const std::string& file = args.positionals[0];
   LocationDb db;
   std::string error;
-  if (!ReadLocationDb(file, PasswordOf(args), &db, &error)) return r.Fail(error);
+  if (!ReadLocationDb(os::PathFromUtf8(file), PasswordOf(args), &db, &error)) return r.Fail(error);
 
   std::array<std::size_t, kCarriers.size()> per_carrier{};
   std::map<std::uint32_t, std::size_t> per_prefix;
@@ -336,8 +339,8 @@ int Diff(const Args& args, Reporter& r) {
   const std::string& new_file = args.positionals[1];
   LocationDb before, after;
   std::string error;
-  if (!ReadLocationDb(old_file, PasswordOf(args), &before, &error) ||
-      !ReadLocationDb(new_file, PasswordOf(args), &after, &error)) {
+  if (!ReadLocationDb(os::PathFromUtf8(old_file), PasswordOf(args), &before, &error) ||
+      !ReadLocationDb(os::PathFromUtf8(new_file), PasswordOf(args), &after, &error)) {
     return r.Fail(error);
   }
   const bool table = args.Flag("table");
@@ -406,7 +409,8 @@ first problem found.
 int Verify(const Args& args, Reporter& r) {
   Verified verified;
   std::string error;
-  if (!VerifyLocationDb(args.positionals[0], PasswordOf(args), &verified, &error)) {
+  if (!VerifyLocationDb(os::PathFromUtf8(args.positionals[0]), PasswordOf(args), &verified,
+                        &error)) {
     return r.Fail(error);
   }
   r.out() << verified.summary << '\n';

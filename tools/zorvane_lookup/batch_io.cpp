@@ -121,8 +121,9 @@ std::unique_ptr<Input> Input::Open(const std::string& name, bool skip_bom, std::
   const bool standard = name == "-";
   const std::string shown = standard ? "standard input" : name;
   os::Error failure;
-  os::File file = standard ? os::File::Borrow(os::File::Standard::kInput)
-                           : os::File::OpenPath(name, os::File::Open::kRead, &failure);
+  os::File file = standard
+                      ? os::File::Borrow(os::File::Standard::kInput)
+                      : os::File::OpenPath(os::PathFromUtf8(name), os::File::Open::kRead, &failure);
   if (!file.is_open()) {
     *error = "cannot read " + shown + ": " + failure.text;
     return nullptr;

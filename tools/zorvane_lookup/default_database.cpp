@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "os/os.h"
 #include "platform/ado/provider_file.h"
 #include "platform/program_dir.h"
 #include "zorvane/database.h"
@@ -14,5 +15,5 @@ std::string DefaultDatabase() {
   if (path != ZORVANE_INSTALLED_DATABASE) return path;
   std::string beside = ado::DatabaseFileIn(ProgramDirectory());
   std::error_code error;
-  return std::filesystem::exists(beside, error) ? beside : path;
+  return std::filesystem::exists(os::PathFromUtf8(beside), error) ? beside : path;
 }

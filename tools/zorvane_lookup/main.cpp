@@ -128,6 +128,8 @@ int Flushed(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::Utf8Arguments(&argc, &argv);
+  os::Utf8Console();
   if (IsBatchCommand(argc, argv)) {
     ado::Initialize();
     const int status = RunBatch(argc, argv);

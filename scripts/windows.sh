@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiled on Debian with mingw-w64 into
+# build-windows/, its programs run under Wine.
+#
+#   scripts/windows.sh          build (installs what is missing)
+#   scripts/windows.sh --test   build, then run its tests under Wine
+#
+# SQLite comes from Debian's own source package, of the version this Debian
+# has, made into its one-file form once (build-windows/deps/); Wine keeps its
+# own prefix in build-windows/wine/, so nothing of the user's ~/.wine is used
+# or changed.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+test=0
+case "${1:-}" in
+  "") ;;
+  --test) test=1 ;;
+  -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
+  *) say "windows.sh: unknown option $1"; exit 2 ;;
+esac
+
+install_missing $PACKAGES_BUILD $PACKAGES_WINDOWS
+
+build="$ZORVANE_ROOT/build-windows"
+deps="$build/deps"
+mkdir -p "$deps"
+
+# SQLite's sources through apt, with a list of source suites of our own that
+# copies the system's (deb lines become deb-src lines), kept in deps/apt/:
+# the system's apt configuration is neither read for sources nor changed.
+sqlite_sources() {
+  local version apt_dir out
+  version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
+  out="$deps/sqlite-$version"
+  if [ -f "$out/sqlite3.c" ]; then
+    echo "$out"
+    return
+  fi
+  apt_dir="$deps/apt"
+  rm -rf "$apt_dir" "$deps/sqlite-src"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" \
+    "$deps/sqlite-src"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    sed -n 's/^deb \(.*\)/deb-src \1/p' "$f" >>"$apt_dir/parts/system.list"
+  done
+  local apt=(apt-get -q -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+    -o "APT::Sandbox::User=$(id -un)")
+  "${apt[@]}" update >&2
+  (cd "$deps/sqlite-src" && "${apt[@]}" source --download-only "sqlite3=$version" >&2 &&
+    dpkg-source --no-check -x ./*.dsc src >&2)
+  # The one-file form (sqlite3.c) is made by SQLite's own build, on this machine.
+  mkdir -p "$deps/sqlite-src/make"
+  (cd "$deps/sqlite-src/make" && ../src/configure --disable-tcl >/dev/null &&
+    make -j "$(nproc)" sqlite3.c >/dev/null)
+  mkdir -p "$out.partial"
+  cp "$deps/sqlite-src/make/sqlite3.c" "$deps/sqlite-src/make/sqlite3.h" "$out.partial/"
+  mv "$out.partial" "$out"
+  rm -rf "$deps/sqlite-src" "$apt_dir"
+  echo "$out"
+}
+
+say "SQLite's sources"
+sqlite_dir=$(sqlite_sources)
+
+# Wine's prefix, made once; Mono and Gecko are not wanted (no .NET, no
+# embedded browser) and would be asked for.
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  say "Wine's prefix ($WINEPREFIX)"
+  as_build_user env WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    timeout 300 wineboot --init
+fi
+# Wine's server outlives the programs; it ends with this script.
+trap 'as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
+
+emulator="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine"
+configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$ZORVANE_ROOT/cmake/mingw-w64-x86_64.cmake" \
+  -DZORVANE_SQLITE_SOURCE_DIR="$sqlite_dir" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator" \
+  -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON -DZORVANE_PCH=OFF
+
+if [ $test = 1 ]; then
+  as_build_user ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+fi
