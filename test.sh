@@ -13,6 +13,8 @@
 #   ./test.sh --lint       clang-tidy and cppcheck over the code; see scripts/lint.sh
 #   ./test.sh --package    make and check the Debian packages, then install, use and
 #                          purge them in a minimal Debian 12; see scripts/package.sh
+#   ./test.sh --windows    cross-compile for Windows with mingw-w64 (build-windows/)
+#                          and run its tests under Wine; see scripts/windows.sh
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -40,7 +42,8 @@ case "${1:-}" in
     exec "$ZORVANE_ROOT/scripts/lint.sh"
     ;;
   --package) exec "$ZORVANE_ROOT/scripts/package.sh" --test ;;
-  -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+  --windows) exec "$ZORVANE_ROOT/scripts/windows.sh" --test ;;
+  -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
   *) say "test.sh: unknown option $1"; exit 2 ;;
 esac
 

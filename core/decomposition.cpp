@@ -1,10 +1,10 @@
 #include "core/decomposition.h"
 
-#include <locale.h>
-
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 #include "os/gbk.h"
 
@@ -73,11 +73,41 @@ std::string 数值前缀(std::string_view s) {
   return 前缀;
 }
 
-// strtod in the "C" locale: the window's toolkit may have set another one,
-// whose decimal point is not '.'.
+// Whether a prefix that is out of double's range lies above it: the power of
+// ten of its first significant digit, plus its exponent, is positive.
+bool 大于范围(std::string_view 前缀) {
+  const std::size_t 指数处 = std::min(前缀.find('e'), 前缀.size());
+  const std::string_view 尾数 = 前缀.substr(0, 指数处);
+  const std::size_t 小数点 = std::min(尾数.find('.'), 尾数.size());
+  const std::size_t 首位 = 尾数.find_first_of("123456789");
+  if (首位 == std::string_view::npos) return false;
+  const long long 量级 = 首位 < 小数点 ? static_cast<long long>(小数点 - 首位)
+                                       : -static_cast<long long>(首位 - 小数点 - 1);
+  long long 指数 = 0;
+  bool 负指数 = false;
+  for (std::size_t i = 指数处 + 1; i < 前缀.size(); ++i) {
+    if (前缀[i] == '-') 负指数 = true;
+    // Saturates: anything this far out is out of range either way.
+    if (是数字(前缀[i]) && 指数 < 1'000'000'000) 指数 = 指数 * 10 + (前缀[i] - '0');
+  }
+  return 量级 + (负指数 ? -指数 : 指数) > 0;
+}
+
+// The prefix's value rounded to nearest, as strtod gives it, but in no
+// locale at all: the window's toolkit may have set one whose decimal point
+// is not '.', and not every C library has strtod_l. Out of range, strtod's
+// answer: infinity above it, zero below.
 double 转换为双精度(const std::string& 前缀) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtod_l(前缀.c_str(), nullptr, c_locale);
+  std::string_view 文本 = 前缀;
+  const bool 负 = !文本.empty() && 文本.front() == '-';
+  if (!文本.empty() && (负 || 文本.front() == '+')) 文本.remove_prefix(1);
+  double 值 = 0;
+  const std::from_chars_result 结果 =
+      std::from_chars(文本.data(), 文本.data() + 文本.size(), 值, std::chars_format::general);
+  if (结果.ec == std::errc::result_out_of_range) {
+    值 = 大于范围(文本) ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return 负 ? -值 : 值;
 }
 
 std::int64_t 截为整数(double 值) {

@@ -49,8 +49,8 @@ LineSplitter::Lines LineSplitter::Feed(std::string_view piece) {
     lines.held = out_;
     ++at;
   }
-  if (const void* last = ::memrchr(piece.data() + at, '\n', piece.size() - at)) {
-    const auto end = static_cast<std::size_t>(static_cast<const char*>(last) - piece.data()) + 1;
+  if (const std::size_t last = piece.rfind('\n'); last != std::string_view::npos && last >= at) {
+    const std::size_t end = last + 1;
     lines.run = piece.substr(at, end - at);
     at = end;
   }

@@ -114,7 +114,8 @@ Db OpenLocationDb(const std::filesystem::path& path, std::string_view password,
     return nullptr;
   }
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const int rc =
+      sqlite3_open_v2(os::Utf8FromPath(path).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   Db db(raw);
   if (rc != SQLITE_OK) {
     *error =

@@ -143,7 +143,8 @@ bool WriteLocationDb(const BlockTable& table, const WriteOptions& options,
   pending->CloseDescriptor();
   {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(pending->path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(os::Utf8FromPath(pending->path()).c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) {
       *error = "cannot open " + os::Utf8FromPath(pending->path()) + ": " +

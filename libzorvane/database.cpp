@@ -1,16 +1,22 @@
 #include "zorvane/database.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "core/location_data.h"
+#include "os/os.h"
 
 namespace zorvane {
 
 std::string DefaultDatabasePath() {
-  const char* chosen = std::getenv("ZORVANE_DB");
-  if (chosen != nullptr && chosen[0] != '\0') return chosen;
+  const std::optional<std::string> chosen = os::EnvironmentVariable("ZORVANE_DB");
+  if (chosen && !chosen->empty()) return *chosen;
+  // Without an installed path (Windows), the database of the folder that
+  // holds the library: Source/ beside it, as beside the program.
+  if (std::string_view(ZORVANE_DEFAULT_DATABASE).empty()) {
+    return os::Utf8FromPath(os::CodeFolder() / "Source" / "Mobile_DB.dat");
+  }
   return ZORVANE_DEFAULT_DATABASE;
 }
 

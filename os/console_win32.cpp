@@ -1,8 +1,15 @@
-// A console program's arguments and output on Windows, in UTF-8.
+// What a program takes from and gives to the outside as text on Windows, in
+// UTF-8: its arguments, its environment, its console.
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
+// The C runtime's own: its streams' modes.
+#include <fcntl.h>
+#include <io.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +36,21 @@ void Utf8Arguments(int* argc, char*** argv) {
 
 void Utf8Console() {
   // The code page of the console the process is attached to, if any: text
-  // written to it is then read as UTF-8. Output to a file or pipe is bytes
-  // and never converted.
-  if (GetConsoleWindow() != nullptr || GetConsoleOutputCP() != 0) SetConsoleOutputCP(CP_UTF8);
+  // written to it is then read as UTF-8.
+  if (GetConsoleOutputCP() != 0) SetConsoleOutputCP(CP_UTF8);
+  // And the C runtime's streams carry bytes as they are, "\n" ending a line
+  // as on every other system: a file written here is the same file.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::optional<std::string> EnvironmentVariable(const char* name) {
+  // _wgetenv: the C runtime's copy of the environment, which _wputenv changes.
+  const std::filesystem::path wide_name = PathFromUtf8(name);
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return Utf8FromPath(std::filesystem::path(value));
 }
 
 }  // namespace os

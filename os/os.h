@@ -214,6 +214,10 @@ void Utf8Arguments(int* argc, char*** argv);
 // a file or a pipe is UTF-8 bytes either way.
 void Utf8Console();
 
+// A variable of the process's environment in UTF-8; nullopt when it is not
+// set.
+std::optional<std::string> EnvironmentVariable(const char* name);
+
 // Paths and UTF-8 text: on Windows a path is UTF-16 and std::filesystem
 // would read a narrow string in the ANSI code page.
 std::filesystem::path PathFromUtf8(std::string_view utf8);
@@ -221,6 +225,9 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 
 // The folder that holds the running program; "." when it cannot be told.
 std::filesystem::path ProgramFolder();
+// The folder of the file this code was loaded from: the program's, or a
+// shared library's when it is linked into one; "." when it cannot be told.
+std::filesystem::path CodeFolder();
 
 // Libraries loaded at run time; null when it cannot be loaded or has no
 // such entry. (Not LoadLibrary: <windows.h> makes that name a macro.)

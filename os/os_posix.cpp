@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -503,11 +504,28 @@ std::optional<std::uint64_t> RaiseOpenFileLimit() {
 void Utf8Arguments(int* /*argc*/, char*** /*argv*/) {}
 void Utf8Console() {}
 
+std::optional<std::string> EnvironmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 std::filesystem::path ProgramFolder() {
   std::error_code error;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error || !exe.has_parent_path()) return ".";
   return exe.parent_path();
+}
+
+std::filesystem::path CodeFolder() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&CodeFolder), &info) == 0 || info.dli_fname == nullptr) {
+    return ".";
+  }
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(info.dli_fname, error);
+  if (error || !file.has_parent_path()) return ".";
+  return file.parent_path();
 }
 
 Library OpenLibrary(const std::filesystem::path& path) {

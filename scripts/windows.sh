@@ -20,7 +20,7 @@ case "${1:-}" in
   *) say "windows.sh: unknown option $1"; exit 2 ;;
 esac
 
-install_missing $PACKAGES_BUILD $PACKAGES_WINDOWS
+install_missing $PACKAGES_BUILD $PACKAGES_TEST $PACKAGES_WINDOWS
 
 build="$ZORVANE_ROOT/build-windows"
 deps="$build/deps"
@@ -81,10 +81,22 @@ fi
 # Wine's server outlives the programs; it ends with this script.
 trap 'as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
 
+# The Linux build's programs and database, which the Windows build's output
+# is compared with: built as ./test.sh builds them (so nothing is configured
+# twice), and only those.
+linux_build="$ZORVANE_ROOT/build"
+if [ $test = 1 ]; then
+  say "The Linux programs to compare with"
+  configure_and_build "$linux_build" --target zorvane-lookup -DZORVANE_BUILD_TESTS=ON \
+    -DZORVANE_BUILD_BENCH=ON -DZORVANE_WERROR=ON
+  as_build_user cmake --build "$linux_build" --target zorvane_location_db >&2
+fi
+
 emulator="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine"
 configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$ZORVANE_ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DZORVANE_SQLITE_SOURCE_DIR="$sqlite_dir" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator" \
-  -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON -DZORVANE_PCH=OFF
+  -DZORVANE_LINUX_PROGRAM_DIR="$([ $test = 1 ] && echo "$linux_build/bin")" \
+  -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON -DZORVANE_PCH=OFF
 
 if [ $test = 1 ]; then
   as_build_user ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

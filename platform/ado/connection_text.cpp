@@ -1,5 +1,7 @@
 #include "platform/ado/connection_text.h"
 
+#include <filesystem>
+
 #include "base/utf.h"
 #include "platform/ado/names.h"
 
@@ -123,7 +125,8 @@ std::string PathOfDataSource(std::u16string_view data_source) {
   for (std::size_t i = 0; i < data_source.size();) {
     const char32_t c = base::NextUtf16(data_source, &i);
     if (c == U'\\') {
-      out += '/';
+      // A separator: this system's own ('\\' stays on Windows).
+      out += static_cast<char>(std::filesystem::path::preferred_separator);
     } else if (c == 0xDC5C || (c >= 0xDC80 && c <= 0xDCFF)) {
       out += static_cast<char>(c - 0xDC00);
     } else {

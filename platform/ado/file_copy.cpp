@@ -28,9 +28,14 @@ bool ResolveDataSource(std::u16string_view data_source, DatabaseFile* file) {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (error) return false;
-    std::string prefix = os::Utf8FromPath(here);
-    if (prefix.empty() || prefix.back() != '/') prefix += '/';
-    path = prefix + path;
+    // Joined as the system joins paths: on Windows "\\x" keeps the drive of
+    // the current folder.
+    if (path.empty()) {
+      path = os::Utf8FromPath(here);
+      if (path.empty() || path.back() != '/') path += '/';
+    } else {
+      path = os::Utf8FromPath(here / os::PathFromUtf8(path));
+    }
   }
   file->shown = base::Utf8ToUtf16(path);
   file->path = std::move(path);

@@ -285,7 +285,7 @@ TEST(AllNumbersFile, AreaCodesAreDerivedWhenTheFileHasNoValidTable) {
     std::filesystem::copy_file(kBuiltDatabase, copy,
                                std::filesystem::copy_options::overwrite_existing);
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(copy.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(copy.string().c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw, edit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
     const std::unique_ptr<zorvane::Database> db = OpenOrFail(copy.string());

@@ -288,10 +288,11 @@ TEST(CApiOpen, ErrorsSayWhyAndCanBeLeftUnasked) {
     EXPECT_EQ(db, nullptr);
   }
   // NULL and "" both mean the default database.
-  ASSERT_EQ(setenv("ZORVANE_DB", (dir / "missing.dat").c_str(), 1), 0);
-  EXPECT_EQ(OpenFails(nullptr), OpenFails((dir / "missing.dat").c_str()));
-  EXPECT_EQ(OpenFails(""), OpenFails((dir / "missing.dat").c_str()));
-  ASSERT_EQ(unsetenv("ZORVANE_DB"), 0);
+  const std::string missing = (dir / "missing.dat").string();
+  zorvane_test::SetEnvironment("ZORVANE_DB", missing);
+  EXPECT_EQ(OpenFails(nullptr), OpenFails(missing.c_str()));
+  EXPECT_EQ(OpenFails(""), OpenFails(missing.c_str()));
+  zorvane_test::UnsetEnvironment("ZORVANE_DB");
 }
 
 }  // namespace

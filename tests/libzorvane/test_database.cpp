@@ -2,8 +2,10 @@
 // end (the window's own lookup command, on a console) does, opens only what
 // the program opens, and says why it cannot.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "lookup/decompose.h"
 #include "lookup/lookup_command.h"
 #include "os/gbk.h"
+#include "os/os.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
@@ -34,17 +37,13 @@ using zorvane_test::kJudgedTexts;
 // The window's lookup command on a console, with its message boxes caught.
 class ConsoleFrontEnd {
  public:
-  ConsoleFrontEnd()
-      : messages_(open_memstream(&buffer_, &size_)), view_(messages_), recordset_(view_) {
+  ConsoleFrontEnd() : messages_(std::tmpfile()), view_(messages_), recordset_(view_) {
     auto connection = std::make_unique<ado::Connection>();
     EXPECT_TRUE(connection->Open(ado::FileConnectionText(kBuiltDatabase, ado::kDatabasePassword),
                                  u"", u"", -1));
     connection_ = std::make_unique<数据库连接>(std::move(connection));
   }
-  ~ConsoleFrontEnd() {
-    std::fclose(messages_);
-    std::free(buffer_);
-  }
+  ~ConsoleFrontEnd() { std::fclose(messages_); }
 
   struct Shown {
     std::string box;      // the number box's text after the paste (UTF-8)
@@ -56,17 +55,20 @@ class ConsoleFrontEnd {
   Shown Look(std::string_view utf8) {
     const std::string pasted = 截取号码框容量(os::Utf8ToGbk(utf8));
     view_.粘贴到号码框(os::Utf8ToGbk(utf8));
+    // The messages of this lookup alone: the file is emptied first.
     std::fflush(messages_);
-    const std::size_t before = size_;
+    std::rewind(messages_);
     执行查询(view_, *connection_, recordset_);
-    std::fflush(messages_);
-    return {os::GbkToUtf8(pasted), view_.结果文本(), std::string(buffer_ + before, size_ - before),
-            号段};
+    std::string message;
+    const long end = std::ftell(messages_);
+    std::rewind(messages_);
+    message.resize(end > 0 ? static_cast<std::size_t>(end) : 0);
+    message.resize(std::fread(message.data(), 1, message.size(), messages_));
+    std::rewind(messages_);
+    return {os::GbkToUtf8(pasted), view_.结果文本(), message, 号段};
   }
 
  private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
   std::FILE* messages_;
   控制台界面 view_;
   std::unique_ptr<数据库连接> connection_;
@@ -204,15 +206,12 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
                                 "CREATE VIEW Mobile AS WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL "
                                 "SELECT n + 1 FROM k WHERE n < 2000000) "
                                 "SELECT '1380013' AS num, 'a text of a place' AS area FROM k");
-  zorvane_test::WriteText(dir / "unreadable.dat", "x");
-  std::filesystem::permissions(dir / "unreadable.dat", std::filesystem::perms::none);
-  // A FIFO without a writer would hold an open that waits for one.
-  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
-  struct {
+  struct Case {
     std::string file;
     OpenErrorCode code;
     std::string says;
-  } const cases[] = {
+  };
+  std::vector<Case> cases = {
       {(dir / "missing.dat").string(), OpenErrorCode::kNoSuchFile, "no such file"},
       {(dir / "random.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
       {(dir / "password.dat").string(), OpenErrorCode::kWrongPassword, "wrong password"},
@@ -222,12 +221,21 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
       {(dir / "too_large.dat").string(), OpenErrorCode::kNotADatabase,
        "cannot answer the window's statement (the result is too large)"},
       {dir.path().string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
-      {(dir / "fifo.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"},
-      {(dir / "unreadable.dat").string(), OpenErrorCode::kCannotRead, "Permission denied"},
   };
+#ifndef _WIN32
+  // A FIFO without a writer would hold an open that waits for one.
+  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+  cases.push_back(
+      {(dir / "fifo.dat").string(), OpenErrorCode::kNotADatabase, "not a Zorvane database"});
+  // Whoever may read every file reads this one too.
+  if (geteuid() != 0) {
+    zorvane_test::WriteText(dir / "unreadable.dat", "x");
+    std::filesystem::permissions(dir / "unreadable.dat", std::filesystem::perms::none);
+    cases.push_back(
+        {(dir / "unreadable.dat").string(), OpenErrorCode::kCannotRead, "Permission denied"});
+  }
+#endif
   for (const auto& c : cases) {
-    // Whoever may read every file reads this one too.
-    if (c.code == OpenErrorCode::kCannotRead && geteuid() == 0) continue;
     zorvane::OpenError error;
     EXPECT_EQ(zorvane::Database::Open(c.file, &error), nullptr) << c.file;
     EXPECT_EQ(error.code, c.code) << error.message;
@@ -252,14 +260,19 @@ TEST(LibraryOpen, RefusesWhatTheProgramRefusesAndSaysWhy) {
 // folder.
 TEST(LibraryOpen, OpensTheFileAnyPathNames) {
   zorvane_test::TempDir dir;
-  const std::string names[] = {"back\\slash.dat", "\xFF\xFEnot utf-8.dat",
-                               "semi;colon=.dat", " blank at the start.dat",
-                               "'quoted'.dat",    "\"double\".dat"};
+  const std::string names[] = {
+      "semi;colon=.dat", " blank at the start.dat",
+      "'quoted'.dat",    "\xE5\x8F\xB7\xE6\xAE\xB5 \xE6\x95\xB0\xE6\x8D\xAE.dat" /* 号段 数据 */,
+#ifndef _WIN32  // names Windows does not allow
+      "back\\slash.dat", "\xFF\xFEnot utf-8.dat",
+      "\"double\".dat",
+#endif
+  };
   for (const std::string& name : names) {
-    const std::filesystem::path file = dir / name;
+    const std::filesystem::path file = dir.path() / os::PathFromUtf8(name);
     std::filesystem::copy_file(kBuiltDatabase, file);
     std::string error;
-    const auto db = zorvane::Database::Open(file.string(), &error);
+    const auto db = zorvane::Database::Open(os::Utf8FromPath(file), &error);
     ASSERT_NE(db, nullptr) << error;
     EXPECT_EQ(db->Lookup("13800138000").status, zorvane::Status::kOk) << name;
     std::filesystem::remove(file);
@@ -274,18 +287,23 @@ TEST(LibraryOpen, OpensTheFileAnyPathNames) {
   EXPECT_EQ(db->Lookup("13800138000").status, zorvane::Status::kOk);
 }
 
-// No path: $ZORVANE_DB, and the installed database without it.
+// No path: $ZORVANE_DB, and the installed database without it (on Windows,
+// none is installed: Source/ beside the program).
 TEST(LibraryOpen, TheDefaultIsTheEnvironmentsThenTheInstalledOne) {
-  ASSERT_EQ(setenv("ZORVANE_DB", kBuiltDatabase.c_str(), 1), 0);
+  const std::string installed =
+      std::string_view(ZORVANE_DEFAULT_DATABASE).empty()
+          ? os::Utf8FromPath(os::ProgramFolder() / "Source" / "Mobile_DB.dat")
+          : ZORVANE_DEFAULT_DATABASE;
+  zorvane_test::SetEnvironment("ZORVANE_DB", kBuiltDatabase);
   EXPECT_EQ(zorvane::DefaultDatabasePath(), kBuiltDatabase);
   std::string error;
   const auto db = zorvane::Database::Open("", &error);
   ASSERT_NE(db, nullptr) << error;
   EXPECT_EQ(db->path(), kBuiltDatabase);
-  ASSERT_EQ(setenv("ZORVANE_DB", "", 1), 0);
-  EXPECT_EQ(zorvane::DefaultDatabasePath(), ZORVANE_DEFAULT_DATABASE);
-  ASSERT_EQ(unsetenv("ZORVANE_DB"), 0);
-  EXPECT_EQ(zorvane::DefaultDatabasePath(), ZORVANE_DEFAULT_DATABASE);
+  zorvane_test::SetEnvironment("ZORVANE_DB", "");
+  EXPECT_EQ(zorvane::DefaultDatabasePath(), installed);
+  zorvane_test::UnsetEnvironment("ZORVANE_DB");
+  EXPECT_EQ(zorvane::DefaultDatabasePath(), installed);
 }
 
 // Opening never changes the file: its bytes and its modification time.

@@ -1,8 +1,9 @@
 // The OS layer: the texts its failures carry (they reach the programs'
 // messages), a file replaced in one step, mappings and the program's folder.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,7 @@ std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
+#ifndef _WIN32  // /dev/full and the file-size limit are POSIX's
 // While it lives, writes past `bytes` fail with EFBIG instead of raising
 // SIGXFSZ: a file grows to the limit, and the write that crosses it is
 // short.
@@ -80,23 +82,29 @@ TEST(OsFile, AFailedWriteSaysWhyAndHowMuchWentOut) {
   }
 }
 
+#endif
+
+// The kinds on every system; the texts are the system's own (strerror's here).
 TEST(OsFile, OpenFailuresAreToldApart) {
   const TempDir dir;
   WriteText(dir / "locked", "x");
-  fs::permissions(dir / "locked", fs::perms::none);
-  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
   struct Case {
     const char* name;
     fs::path path;
     os::Error::Kind kind;
     int code;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"a missing file", dir / "missing", os::Error::Kind::kNotFound, ENOENT},
       {"a missing folder", dir / "missing" / "file", os::Error::Kind::kNotFound, ENOENT},
       {"a file under a file", dir / "locked" / "file", os::Error::Kind::kNotFound, ENOTDIR},
-      {"a file without read permission", dir / "locked", os::Error::Kind::kDenied, EACCES},
   };
+#ifndef _WIN32
+  fs::permissions(dir / "locked", fs::perms::none);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+  cases.push_back(
+      {"a file without read permission", dir / "locked", os::Error::Kind::kDenied, EACCES});
+#endif
   const zorvane_test::AsNobody nobody;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +112,11 @@ TEST(OsFile, OpenFailuresAreToldApart) {
     const os::File file = os::File::OpenPath(c.path, os::File::Open::kReadNoWait, &error);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(error.kind, c.kind);
+#ifndef _WIN32
     EXPECT_EQ(error.text, std::strerror(c.code));
+#else
+    EXPECT_NE(error.text, "");
+#endif
   }
 }
 
@@ -151,7 +163,9 @@ TEST(OsFolder, SyncingAMissingFolderSaysSo) {
   EXPECT_TRUE(os::SyncFolder(dir.path(), &error)) << error.text;
   EXPECT_FALSE(os::SyncFolder(dir / "missing", &error));
   EXPECT_EQ(error.kind, os::Error::Kind::kNotFound);
+#ifndef _WIN32
   EXPECT_EQ(error.text, std::strerror(ENOENT));
+#endif
 }
 
 std::vector<std::string> Names(const fs::path& folder) {
@@ -167,7 +181,14 @@ TEST(OsPendingFile, ReplacesAnExistingFileKeepingItsPermissions) {
   const TempDir dir;
   const fs::path target = dir / "data.db";
   WriteText(target, "old");
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#ifdef _WIN32
+  constexpr bool has_modes = false;  // a file takes its folder's access rules
+#else
+  constexpr bool has_modes = true;
+#endif
+  if (has_modes) {
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
   std::string error;
   std::unique_ptr<os::PendingFile> pending = os::PendingFile::Create(target, &error);
   ASSERT_TRUE(pending) << error;
@@ -178,8 +199,10 @@ TEST(OsPendingFile, ReplacesAnExistingFileKeepingItsPermissions) {
   EXPECT_EQ(pending->warning(), "");
   pending.reset();
   EXPECT_EQ(ReadText(target), "new contents");
-  EXPECT_EQ(fs::status(target).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (has_modes) {
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"data.db"});
 }
 
@@ -217,11 +240,18 @@ TEST(OsFile, SameFileTellsAFileByWhatItIsNotByItsName) {
     bool same;
   };
   const Case cases[] = {
-      {dir / "a", dir / "a", true},        {dir / "a", dir / "link", true},
-      {dir / "a", dir / "." / "a", true},  {dir / "a", dir / "b", false},
-      {dir / "a", dir / "missing", false}, {dir / "missing", dir / "missing", false},
+      {dir / "a", dir / "a", true},
+      {dir / "a", dir / "link", true},
+      {dir / "a", dir / "." / "a", true},
+      {dir / "a", dir / "b", false},
+      {dir / "a", dir / "missing", false},
+      {dir / "missing", dir / "missing", false},
+#ifdef _WIN32
+      {"NUL", "nul", true},  // a device is a file too
+#else
       {"/dev/null", "/dev/null", true},  // a device is a file too
       {"/dev/null", "/dev/zero", false},
+#endif
   };
   for (const Case& c : cases) {
     EXPECT_EQ(os::SameFile(c.first, c.second), c.same) << c.first << " " << c.second;
@@ -229,7 +259,11 @@ TEST(OsFile, SameFileTellsAFileByWhatItIsNotByItsName) {
 }
 
 TEST(OsProcess, TheProgramFolderHoldsThisTest) {
+#ifdef _WIN32
+  EXPECT_TRUE(fs::is_regular_file(os::ProgramFolder() / "test_os.exe"));
+#else
   EXPECT_TRUE(fs::is_regular_file(os::ProgramFolder() / "test_os"));
+#endif
   EXPECT_TRUE(os::ProgramFolder().is_absolute());
 }
 

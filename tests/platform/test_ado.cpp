@@ -1,9 +1,10 @@
 // The data-access layer against fixture database files: connection text,
 // the failure table, value kinds, cursors, and that the file stays untouched.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/fsuid.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include "os/os.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "tests/support/fixture_db.h"
@@ -145,10 +147,15 @@ TEST_F(AdoTest, ConnectionTextIsParsedAsTheProviderReadsIt) {
 
 TEST_F(AdoTest, PathWithCharactersSpecialInUrisOpensThatFile) {
   // Were the path not escaped, "%41" would name "A" and "?" would start the
-  // URI's parameters.
+  // URI's parameters (which Windows does not allow in a name).
+#ifdef _WIN32
+  const fs::path folder = dir_.path() / u8"数据 #%41&=+[]'";
+  const fs::path file = folder / "a%20b#x.dat";
+#else
   const fs::path folder = dir_.path() / u8"数据 ?#%41&=+[]'";
-  fs::create_directory(folder);
   const fs::path file = folder / "a%20b?x.dat";
+#endif
+  fs::create_directory(folder);
   WriteProviderDb(file, kPassword, kMobileTable);
   ado::Connection connection;
   ado::Status status =
@@ -209,17 +216,29 @@ TEST(ConnectionTextMaking, AnyPathTravelsAsItsBytes) {
     EXPECT_EQ(ado::PathOfDataSource(ado::DataSourceOfPath(path)), path) << path;
   }
   // A backslash the program writes itself is a folder separator.
-  EXPECT_EQ(ado::PathOfDataSource(u"Source\\Mobile_DB.dat"), "Source/Mobile_DB.dat");
+  EXPECT_EQ(ado::PathOfDataSource(u"Source\\Mobile_DB.dat"),
+            "Source" + std::string(1, fs::path::preferred_separator) + "Mobile_DB.dat");
 }
 
 TEST_F(AdoTest, FilesWithAnyNameOpenThroughTheirPath) {
-  for (const char* name :
-       {"semi;colon.dat", "trailing blank ", " leading blank", "\"quoted\"", "f\xC3\xB6n.dat",
-        "\xF0\x9F\x98\x80", "bad\xFF\xFE.dat", "back\\slash"}) {
-    const fs::path file = dir_ / name;
+  for (const char* name : {
+           "semi;colon.dat",
+           " leading blank",
+           "f\xC3\xB6n.dat",
+           "\xF0\x9F\x98\x80",
+           "\xE5\x8F\xB7\xE6\xAE\xB5 \xE6\x95\xB0\xE6\x8D\xAE.dat" /* 号段 数据 */,
+#ifndef _WIN32  // names Windows does not allow
+           "trailing blank ",
+           "\"quoted\"",
+           "bad\xFF\xFE.dat",
+           "back\\slash",
+#endif
+       }) {
+    const fs::path file = dir_.path() / os::PathFromUtf8(name);
     WriteProviderDb(file, kPassword, kMobileTable);
     ado::Connection connection;
-    ado::Status status = Open(connection, ado::FileConnectionText(file.string(), kPassword));
+    ado::Status status =
+        Open(connection, ado::FileConnectionText(os::Utf8FromPath(file), kPassword));
     ASSERT_TRUE(status) << name << ": " << fs::path(status.description()).string();
     ado::Recordset recordset;
     ASSERT_TRUE(recordset.Open(u"select * from Mobile where num='1380013'", &connection, 3, 3, 1));
@@ -286,6 +305,7 @@ TEST_F(AdoTest, OpenFailsWithADescriptionNamingTheCause) {
   EXPECT_FALSE(fs::exists(missing)) << "a failed open must not create the file";
 }
 
+#ifndef _WIN32  // POSIX permissions and file-system user ids
 TEST_F(AdoTest, UnreadableFileIsReportedAsSuch) {
   fs::permissions(db_, fs::perms::none);
   // Root reads every file; drop to another user's file access for the open.
@@ -297,6 +317,7 @@ TEST_F(AdoTest, UnreadableFileIsReportedAsSuch) {
   EXPECT_EQ(status.description(), u"无法打开文件“" + db_.u16string() + u"”：没有读取它的权限。");
   EXPECT_FALSE(connection.IsOpen());
 }
+#endif
 
 TEST_F(AdoTest, ConnectionOpensOnceAndClosesAnyNumberOfTimes) {
   ado::Connection connection;
@@ -676,15 +697,15 @@ INSTANTIATE_TEST_SUITE_P(EveryLocation, CursorTest,
 
 struct FileState {
   std::string bytes;
-  timespec modified{};
+  fs::file_time_type modified{};
   std::vector<std::string> folder;
 
   static FileState Of(const fs::path& file) {
     FileState state;
     std::ifstream in(file, std::ios::binary);
     state.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0) state.modified = info.st_mtim;
+    std::error_code missing;
+    state.modified = fs::last_write_time(file, missing);
     for (const auto& entry : fs::directory_iterator(file.parent_path())) {
       state.folder.push_back(entry.path().filename().string());
     }
@@ -692,8 +713,7 @@ struct FileState {
     return state;
   }
   bool operator==(const FileState& other) const {
-    return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec && folder == other.folder;
+    return bytes == other.bytes && modified == other.modified && folder == other.folder;
   }
 };
 

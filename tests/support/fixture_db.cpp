@@ -1,4 +1,5 @@
 #include "tests/support/fixture_db.h"
+#include "os/os.h"
 
 #include <sqlite3.h>
 
@@ -32,10 +33,10 @@ Db Create(const std::filesystem::path& file) {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   sqlite3* raw = nullptr;
-  const int rc =
-      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(os::Utf8FromPath(file).c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Db db(raw);
-  if (rc != SQLITE_OK) Throw(raw, "cannot create " + file.string());
+  if (rc != SQLITE_OK) Throw(raw, "cannot create " + os::Utf8FromPath(file));
   // A fixture need not survive a power cut; no journal file is left either.
   Exec(db.get(), "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;");
   return db;

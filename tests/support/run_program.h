@@ -7,15 +7,25 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/os.h"
+
 namespace zorvane_test {
 
 void WriteText(const std::filesystem::path& path, std::string_view text);
 std::string ReadBytes(const std::filesystem::path& path);
+
+// The system's handle of a C stream, for the OS layer's File::Borrow.
+os::NativeHandle HandleOf(std::FILE* stream);
+
+// Sets or removes a variable of this process's environment.
+void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
 
 struct Run {
   int status = -1;  // the exit status, or 128 + the signal that ended it

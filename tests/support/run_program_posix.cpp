@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,6 +20,16 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
 }  // namespace
+
+os::NativeHandle HandleOf(std::FILE* stream) { return fileno(stream); }
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+  if (setenv(name.c_str(), value.c_str(), 1) != 0) throw std::runtime_error("setenv " + name);
+}
+
+void UnsetEnvironment(const std::string& name) {
+  if (unsetenv(name.c_str()) != 0) throw std::runtime_error("unsetenv " + name);
+}
 
 AsNobody::AsNobody() {
   if (geteuid() != 0) return;

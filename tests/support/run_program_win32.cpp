@@ -72,6 +72,24 @@ HANDLE OpenInherited(const std::filesystem::path& path, bool write) {
 
 }  // namespace
 
+os::NativeHandle HandleOf(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+// Through the C runtime, whose copy of the environment getenv reads. On
+// Windows an empty value removes the variable.
+void SetEnvironment(const std::string& name, const std::string& value) {
+  if (_wputenv_s(Wide(name).c_str(), Wide(value).c_str()) != 0) throw std::runtime_error(name);
+}
+
+void UnsetEnvironment(const std::string& name) {
+  if (_wputenv_s(Wide(name).c_str(), L"") != 0) throw std::runtime_error(name);
+}
+
+// AsNobody switches nothing: Windows has no such user.
+AsNobody::AsNobody() = default;
+AsNobody::~AsNobody() = default;
+
 Run RunProgram(const std::string& program, const std::vector<std::string>& args,
                const RunOptions& options) {
   TempDir dir;

@@ -57,7 +57,7 @@ std::string ProcessLines(const zorvane::LookupImage& image, zorvane::Format form
   if (file == nullptr) throw std::runtime_error("tmpfile failed");
   {
     const zorvane::RecordFormat records(format, image);
-    batch::Output out(os::File::Borrow(fileno(file)), output_capacity);
+    batch::Output out(os::File::Borrow(zorvane_test::HandleOf(file)), output_capacity);
     batch::LineProcessor processor(image, records, options, &out);
     if (!out.Append(records.header()) || !processor.Process(input) || !out.Flush()) {
       std::fclose(file);

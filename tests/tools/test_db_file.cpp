@@ -7,6 +7,7 @@
 #include "dbfile/location_db.h"
 #include "dbfile/table_io.h"
 #include "dbfile/verify_location_db.h"
+#include "os/os.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
@@ -37,7 +38,8 @@ void Write(const fs::path& file, std::string_view password = ado::kDatabasePassw
 // Runs SQL on a database file, as a damaged or hand-edited file would be.
 void Edit(const fs::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(os::Utf8FromPath(file).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
       << sqlite3_errmsg(db);
   sqlite3_close(db);
@@ -67,7 +69,8 @@ TEST_F(LocationDbFile, TableRoundTripsThroughTheFile) {
 std::vector<std::string> Rows(const fs::path& file, const char* sql) {
   sqlite3* db = nullptr;
   std::vector<std::string> rows;
-  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_open_v2(os::Utf8FromPath(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
@@ -149,7 +152,8 @@ TEST_F(LocationDbFile, TheSchemaAndMetadataAreThoseOfEveryFile) {
 
 TEST_F(LocationDbFile, TheProgramsStatementIsARowidSearch) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(os::Utf8FromPath(file_).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
   std::string error;
   const std::vector<std::string> plan = dbfile::ProgramQueryPlan(db, "1380013", &error);
   sqlite3_close(db);
@@ -226,7 +230,14 @@ TEST_F(LocationDbFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(LocationDbFile, ASuccessfulWriteReplacesTheFileAndKeepsItsPermissions) {
-  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#ifdef _WIN32
+  constexpr bool has_modes = false;  // a file takes its folder's access rules
+#else
+  constexpr bool has_modes = true;
+#endif
+  if (has_modes) {
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
   dbfile::BlockTable smaller = SmallTable();
   smaller.blocks.resize(3);
   std::string error;
@@ -237,8 +248,10 @@ TEST_F(LocationDbFile, ASuccessfulWriteReplacesTheFileAndKeepsItsPermissions) {
   ASSERT_TRUE(dbfile::ReadLocationDb(file_, ado::kDatabasePassword, &db, &error)) << error;
   EXPECT_EQ(db.table.blocks.size(), 3u);
   EXPECT_EQ(db.data_version, "2025-03-01");
-  EXPECT_EQ(fs::status(file_).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (has_modes) {
+    EXPECT_EQ(fs::status(file_).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
   EXPECT_EQ(db_test::FilesIn(dir_.path()), std::vector<std::string>{"Mobile_DB.dat"});
 }
 
@@ -346,7 +359,10 @@ TEST(VerifyRefuses, FilesThatAreNotLocationDatabases) {
   std::string error;
   EXPECT_FALSE(
       dbfile::VerifyLocationDb(dir / "missing.dat", ado::kDatabasePassword, &verified, &error));
-  EXPECT_EQ(error, "cannot read " + (dir / "missing.dat").string() + ": No such file or directory");
+  // The system's own words for a missing file.
+  os::Error missing;
+  os::File::OpenPath(dir / "missing.dat", os::File::Open::kRead, &missing);
+  EXPECT_EQ(error, "cannot read " + (dir / "missing.dat").string() + ": " + missing.text);
   EXPECT_FALSE(
       dbfile::VerifyLocationDb(dir / "text.dat", ado::kDatabasePassword, &verified, &error));
   EXPECT_TRUE(error.starts_with((dir / "text.dat").string() + " is not a location database"))

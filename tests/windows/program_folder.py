@@ -49,14 +49,15 @@ def main():
               (0, ["   该号码的供应商为：中国移动", "   该号码的归属地为：北京"]))
         # A Chinese path as an argument, and a Chinese reverse lookup.
         status, out, err = run(lookup + ["--batch", "--db", db], b"13800138000\n")
-        check("batch with --db in the folder", (status, out), (0, "13800138000\t" + BEIJING + "\n"))
+        check("batch with --db in the folder", (status, out.splitlines()[1:2]),
+              (0, ["13800138000\t" + BEIJING + "\t北京\t北京\t100000\t010"]))
         status, out, err = run(lookup + ["--db", db, "--city", "北京"])
         check("--city 北京", (status, out.splitlines()[1].split("\t")[:3]), (0, ["010", "北京", "北京"]))
         # zorvane-db writes and reads a database there.
         table = os.path.join(scratch, "表 格.tsv")
         with open(table, "w", encoding="utf-8") as f:
             f.write("num\tprovince\tcity\tzip\tareacode\tcarrier\n"
-                    "1380013\t北京\t北京\t100000\t010\t中国移动\n")
+                    "1380013\t北京\t北京\t100000\t010\t移动\n")
         made = os.path.join(folder, "新 库.dat")
         status, out, err = run(zdb + ["build", "--from", table, "--out", made])
         check("zorvane-db build into the folder", (status, err), (0, ""))
