@@ -45,3 +45,63 @@ endif()
 add_link_options(-static)
 # Windows' own headers: only what a program needs, and no min/max macros.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0A00)
+
+# ---- Resources: version, icon, manifest ----
+
+enable_language(RC)
+
+# The icon from the same drawing as the Linux one, at the sizes Windows
+# picks from (Explorer's views, the task bar, a window's caption).
+find_program(ZORVANE_RSVG_CONVERT rsvg-convert REQUIRED)
+set(ZORVANE_ICON_FILE ${CMAKE_BINARY_DIR}/windows/zorvane.ico)
+set(ico_pngs)
+foreach(size 256 64 48 32 24 16)
+  set(png ${CMAKE_BINARY_DIR}/windows/icon/${size}.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows/icon
+    COMMAND ${ZORVANE_RSVG_CONVERT} -w ${size} -h ${size} -f png -o ${png}
+            ${PROJECT_SOURCE_DIR}/app/icon/zorvane.svg
+    DEPENDS ${PROJECT_SOURCE_DIR}/app/icon/zorvane.svg
+    VERBATIM)
+  list(APPEND ico_pngs ${png})
+endforeach()
+add_custom_command(
+  OUTPUT ${ZORVANE_ICON_FILE}
+  COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/packaging/windows/make_ico.py ${ZORVANE_ICON_FILE}
+          ${ico_pngs}
+  DEPENDS ${ico_pngs} ${PROJECT_SOURCE_DIR}/packaging/windows/make_ico.py
+  VERBATIM)
+add_custom_target(zorvane_icon DEPENDS ${ZORVANE_ICON_FILE})
+
+# zorvane_windows_resources(TARGET DESCRIPTION): the target's version
+# resource, the icon, and its manifest (Windows 10 and 11, per-monitor DPI
+# awareness, long paths, no elevation).
+function(zorvane_windows_resources target description)
+  get_target_property(type ${target} TYPE)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  if(type STREQUAL "EXECUTABLE")
+    set(ZORVANE_FILE_TYPE VFT_APP)
+    set(ZORVANE_MANIFEST_ID 1)
+    set(ZORVANE_RESOURCE_FILE ${name}.exe)
+  else()
+    set(ZORVANE_FILE_TYPE VFT_DLL)
+    set(ZORVANE_MANIFEST_ID 2)
+    set(ZORVANE_RESOURCE_FILE ${name}.dll)
+  endif()
+  set(ZORVANE_RESOURCE_NAME ${name})
+  set(ZORVANE_RESOURCE_DESCRIPTION "${description}")
+  set(ZORVANE_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  set(ZORVANE_VERSION_QUAD "${PROJECT_VERSION}.0")
+  set(dir ${CMAKE_BINARY_DIR}/windows)
+  set(ZORVANE_MANIFEST_FILE ${dir}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/zorvane.manifest ${ZORVANE_MANIFEST_FILE} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/resources.rc.in ${dir}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${dir}/${target}.rc)
+  set_source_files_properties(${dir}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${ZORVANE_ICON_FILE};${ZORVANE_MANIFEST_FILE}")
+  add_dependencies(${target} zorvane_icon)
+endfunction()
