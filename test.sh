@@ -14,7 +14,9 @@
 #   ./test.sh --package    make and check the Debian packages, then install, use and
 #                          purge them in a minimal Debian 12; see scripts/package.sh
 #   ./test.sh --windows    cross-compile for Windows with mingw-w64 (build-windows/)
-#                          and run its tests under Wine; see scripts/windows.sh
+#                          and run its tests under Wine (scripts/windows.sh), then
+#                          make its zip and installer and test them under Wine
+#                          (scripts/package_windows.sh)
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -42,8 +44,11 @@ case "${1:-}" in
     exec "$ZORVANE_ROOT/scripts/lint.sh"
     ;;
   --package) exec "$ZORVANE_ROOT/scripts/package.sh" --test ;;
-  --windows) exec "$ZORVANE_ROOT/scripts/windows.sh" --test ;;
-  -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+  --windows)
+    "$ZORVANE_ROOT/scripts/windows.sh" --test
+    exec "$ZORVANE_ROOT/scripts/package_windows.sh" --test
+    ;;
+  -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
   *) say "test.sh: unknown option $1"; exit 2 ;;
 esac
 

@@ -8,6 +8,9 @@
 #   scripts/package.sh --test   then install them into a minimal Debian 12 made
 #                               with debootstrap, use them there, purge them
 #                               (scripts/package_test.sh; as root)
+#   scripts/package.sh --windows [--test]
+#                               the Windows zip and installer instead
+#                               (scripts/package_windows.sh)
 #
 # Exit status: 0 all good; 1 a check failed; 77 the installation test could
 # not run (no root, or no way to the Debian mirror), which it says.
@@ -18,8 +21,9 @@ run_test=no
 case "${1:-}" in
   "") ;;
   --test) run_test=yes ;;
+  --windows) exec "$ZORVANE_ROOT/scripts/package_windows.sh" "${@:2}" ;;
   -h | --help)
-    sed -n '2,13p' "$0"
+    sed -n '2,16p' "$0"
     exit 0
     ;;
   *)
