@@ -45,7 +45,7 @@ for tool in wine wineserver winepath hyperfine timeout; do
   command -v $tool >/dev/null || { echo "no $tool" >&2; exit 1; }
 done
 
-export WINEPREFIX=$windows_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8 WINEPREFIX=$windows_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A missing prefix would be made by the first run, inside the figures.
 [[ -f $WINEPREFIX/system.reg ]] || { echo "no Wine prefix in $WINEPREFIX: run scripts/windows.sh" >&2; exit 1; }
 

@@ -79,7 +79,8 @@ rm -rf "$folder"
 ls -l "$dist" >&2
 
 if [ $test = 1 ]; then
-  export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # As scripts/windows.sh runs Wine: in a UTF-8 locale, for the file names.
+  export LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   trap 'wineserver -k 2>/dev/null || true' EXIT
   /usr/bin/python3 "$ZORVANE_ROOT/packaging/windows/test_packages.py" "$dist/$name.zip" "$setup"
 fi

@@ -72,6 +72,9 @@ sqlite_dir=$(sqlite_sources)
 
 # Wine's prefix, made once; Mono and Gecko are not wanted (no .NET, no
 # embedded browser) and would be asked for.
+# Wine names files on Linux in the locale's encoding: without a UTF-8 one
+# (a minimal system, a service) a Chinese file name could not be made.
+export LC_ALL=C.UTF-8
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "Wine's prefix ($WINEPREFIX)"
@@ -92,7 +95,7 @@ if [ $test = 1 ]; then
   as_build_user cmake --build "$linux_build" --target zorvane_location_db >&2
 fi
 
-emulator="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine"
+emulator="env;LC_ALL=C.UTF-8;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine"
 configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$ZORVANE_ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DZORVANE_SQLITE_SOURCE_DIR="$sqlite_dir" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator" \
   -DZORVANE_LINUX_PROGRAM_DIR="$([ $test = 1 ] && echo "$linux_build/bin")" \
