@@ -82,5 +82,8 @@ if [ $test = 1 ]; then
   # As scripts/windows.sh runs Wine: in a UTF-8 locale, for the file names.
   export LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   trap 'wineserver -k 2>/dev/null || true' EXIT
+  # One server for every run, made afresh (see scripts/windows.sh).
+  wineserver -k 2>/dev/null || true
+  wineserver -p
   /usr/bin/python3 "$ZORVANE_ROOT/packaging/windows/test_packages.py" "$dist/$name.zip" "$setup"
 fi

@@ -70,11 +70,11 @@ sqlite_sources() {
 say "SQLite's sources"
 sqlite_dir=$(sqlite_sources)
 
-# Wine's prefix, made once; Mono and Gecko are not wanted (no .NET, no
-# embedded browser) and would be asked for.
 # Wine names files on Linux in the locale's encoding: without a UTF-8 one
 # (a minimal system, a service) a Chinese file name could not be made.
 export LC_ALL=C.UTF-8
+# Wine's prefix, made once; Mono and Gecko are not wanted (no .NET, no
+# embedded browser) and would be asked for.
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "Wine's prefix ($WINEPREFIX)"
@@ -83,6 +83,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # Wine's server outlives the programs; it ends with this script.
 trap 'as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
+# One server for every program this script runs: left to itself it exits a
+# few seconds after its last program, and a program that starts just then
+# loses it ("recvmsg: Connection reset by peer"), as the parallel tests do.
+# One made afresh: a server already up (wineboot's) would refuse -p.
+as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -p
 
 # The Linux build's programs and database, which the Windows build's output
 # is compared with: built as ./test.sh builds them (so nothing is configured
