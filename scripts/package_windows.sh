@@ -85,5 +85,6 @@ if [ $test = 1 ]; then
   # One server for every run, made afresh (see scripts/windows.sh).
   wineserver -k 2>/dev/null || true
   wineserver -p
+  timeout 120 wine cmd /c exit
   /usr/bin/python3 "$ZORVANE_ROOT/packaging/windows/test_packages.py" "$dist/$name.zip" "$setup"
 fi

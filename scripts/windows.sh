@@ -89,6 +89,9 @@ trap 'as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || tr
 # One made afresh: a server already up (wineboot's) would refuse -p.
 as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
 as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -p
+# And its services up before the tests start programs side by side: two
+# first programs at once could hang in Wine's start-up.
+as_build_user env WINEPREFIX="$WINEPREFIX" timeout 120 wine cmd /c exit
 
 # The Linux build's programs and database, which the Windows build's output
 # is compared with: built as ./test.sh builds them (so nothing is configured
