@@ -95,6 +95,13 @@ def main():
     # The uninstaller runs from a copy of itself and returns at once: wait
     # (bounded) until it is done.
     status, _ = wine(os.path.join(installed, "uninstall.exe"), "/S")
+    if status != 0 and os.path.exists(os.path.join(installed, "uninstall.exe")) and key_exists():
+        # Now and then (about one run in six here) Wine fails to start the
+        # uninstaller's copy of itself: status 1 and nothing done. Once more;
+        # a second failure is the uninstaller's.
+        print(f"packages: the uninstaller did not start (status {status}), once more")
+        time.sleep(2)
+        status, _ = wine(os.path.join(installed, "uninstall.exe"), "/S")
     check("silent uninstall", status, 0)
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline and (os.path.exists(installed) or key_exists()):
