@@ -14,7 +14,13 @@ namespace os {
 // Length in bytes (1 or 2) of the GBK character that starts the text: a lead
 // byte 0x81-0xFE followed by a trail byte 0x40-0xFE other than 0x7F is one
 // double-byte character; any other byte stands alone. 0 for an empty text.
-std::size_t GbkCharLength(std::string_view gbk);
+inline std::size_t GbkCharLength(std::string_view gbk) {
+  if (gbk.size() < 2) return gbk.size();
+  const auto lead = static_cast<unsigned char>(gbk[0]);
+  const auto trail = static_cast<unsigned char>(gbk[1]);
+  const bool pair = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+  return pair ? 2 : 1;
+}
 
 // GBK bytes to UTF-16. A byte sequence that is not valid GBK becomes U+FFFD.
 std::u16string GbkToUnicode(std::string_view gbk);

@@ -88,14 +88,6 @@ Out Convert(const Converter& converter, const void* data, std::size_t bytes,
 
 }  // namespace
 
-std::size_t GbkCharLength(std::string_view gbk) {
-  if (gbk.size() < 2) return gbk.size();
-  const auto lead = static_cast<unsigned char>(gbk[0]);
-  const auto trail = static_cast<unsigned char>(gbk[1]);
-  const bool pair = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-  return pair ? 2 : 1;
-}
-
 std::u16string GbkToUnicode(std::string_view gbk) {
   thread_local const Converter converter("UTF-16LE", "GBK");
   return Convert<std::u16string>(converter, gbk.data(), gbk.size(), SkipGbk, u"\uFFFD");

@@ -5,12 +5,6 @@
 // maps to private-use characters and glibc leaves out.
 #include "os/gbk.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include "base/utf.h"
@@ -124,14 +118,6 @@ void EncodePiece(std::u16string_view text, std::string* out) {
 }
 
 }  // namespace
-
-std::size_t GbkCharLength(std::string_view gbk) {
-  if (gbk.size() < 2) return gbk.size();
-  const auto lead = static_cast<unsigned char>(gbk[0]);
-  const auto trail = static_cast<unsigned char>(gbk[1]);
-  const bool pair = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-  return pair ? 2 : 1;
-}
 
 std::u16string GbkToUnicode(std::string_view gbk) {
   std::u16string out;

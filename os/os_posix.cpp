@@ -79,20 +79,6 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 // ---- File ----
 
-File::File(File&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
-  other.handle_ = kClosed;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    owned_ = other.owned_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
 File File::OpenPath(const std::filesystem::path& path, Open how, Error* error) {
   int flags = O_CLOEXEC;
   switch (how) {
@@ -401,14 +387,6 @@ std::unique_ptr<PendingFile> PendingFile::Create(const std::filesystem::path& ta
   }
 }
 
-PendingFile::PendingFile(std::filesystem::path target, std::filesystem::path path, File file,
-                         File lock, int slot)
-    : target_(std::move(target)),
-      path_(std::move(path)),
-      file_(std::move(file)),
-      lock_(std::move(lock)),
-      slot_(slot) {}
-
 PendingFile::~PendingFile() {
   CloseDescriptor();
   if (!committed_) ::unlink(path_.c_str());
@@ -416,15 +394,6 @@ PendingFile::~PendingFile() {
   lock_.Close();
   Release(slot_);
 }
-
-bool PendingFile::Write(std::string_view data, std::string* error) {
-  Error failure;
-  if (file_.Write(data, &failure)) return true;
-  *error = "cannot write " + path_.string() + ": " + failure.text;
-  return false;
-}
-
-void PendingFile::CloseDescriptor() { file_.Close(); }
 
 bool PendingFile::Commit(std::string* error) {
   CloseDescriptor();

@@ -2,12 +2,6 @@
 // MoveFileExW and console control handlers, LoadLibraryExW. Paths stay
 // UTF-16 from std::filesystem::path to the W functions, so any name works
 // whatever the ANSI code page; only the texts meant for people are UTF-8.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <malloc.h>
@@ -213,20 +207,6 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 // ---- File ----
-
-File::File(File&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
-  other.handle_ = kClosed;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    owned_ = other.owned_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
 
 File File::OpenPath(const std::filesystem::path& path, Open how, Error* error) {
   // Handles are never inherited (no security attributes say so), as
@@ -736,14 +716,6 @@ std::unique_ptr<PendingFile> PendingFile::Create(const std::filesystem::path& ta
   }
 }
 
-PendingFile::PendingFile(std::filesystem::path target, std::filesystem::path path, File file,
-                         File lock, int slot)
-    : target_(std::move(target)),
-      path_(std::move(path)),
-      file_(std::move(file)),
-      lock_(std::move(lock)),
-      slot_(slot) {}
-
 PendingFile::~PendingFile() {
   CloseDescriptor();
   // Every handle of ours shares deletion: the file goes when the last one,
@@ -752,15 +724,6 @@ PendingFile::~PendingFile() {
   lock_.Close();
   Release(slot_);
 }
-
-bool PendingFile::Write(std::string_view data, std::string* error) {
-  Error failure;
-  if (file_.Write(data, &failure)) return true;
-  *error = "cannot write " + Utf8FromPath(path_) + ": " + failure.text;
-  return false;
-}
-
-void PendingFile::CloseDescriptor() { file_.Close(); }
 
 bool PendingFile::Commit(std::string* error) {
   CloseDescriptor();

@@ -181,12 +181,7 @@ TEST(OsPendingFile, ReplacesAnExistingFileKeepingItsPermissions) {
   const TempDir dir;
   const fs::path target = dir / "data.db";
   WriteText(target, "old");
-#ifdef _WIN32
-  constexpr bool has_modes = false;  // a file takes its folder's access rules
-#else
-  constexpr bool has_modes = true;
-#endif
-  if (has_modes) {
+  if (zorvane_test::kFileModes) {
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   }
   std::string error;
@@ -199,7 +194,7 @@ TEST(OsPendingFile, ReplacesAnExistingFileKeepingItsPermissions) {
   EXPECT_EQ(pending->warning(), "");
   pending.reset();
   EXPECT_EQ(ReadText(target), "new contents");
-  if (has_modes) {
+  if (zorvane_test::kFileModes) {
     EXPECT_EQ(fs::status(target).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   }

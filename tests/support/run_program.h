@@ -20,6 +20,14 @@ namespace zorvane_test {
 void WriteText(const std::filesystem::path& path, std::string_view text);
 std::string ReadBytes(const std::filesystem::path& path);
 
+// Whether files carry POSIX permission bits: not on Windows, where a file
+// takes its folder's access rules.
+#ifdef _WIN32
+inline constexpr bool kFileModes = false;
+#else
+inline constexpr bool kFileModes = true;
+#endif
+
 // The system's handle of a C stream, for the OS layer's File::Borrow.
 os::NativeHandle HandleOf(std::FILE* stream);
 

@@ -12,6 +12,7 @@
 #include "platform/ado/connection_text.h"
 #include "platform/ado/provider_file.h"
 #include "tests/support/fixture_db.h"
+#include "tests/support/run_program.h"
 #include "tests/tools/db_fixtures.h"
 
 namespace {
@@ -230,12 +231,7 @@ TEST_F(LocationDbFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(LocationDbFile, ASuccessfulWriteReplacesTheFileAndKeepsItsPermissions) {
-#ifdef _WIN32
-  constexpr bool has_modes = false;  // a file takes its folder's access rules
-#else
-  constexpr bool has_modes = true;
-#endif
-  if (has_modes) {
+  if (zorvane_test::kFileModes) {
     fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   }
   dbfile::BlockTable smaller = SmallTable();
@@ -248,7 +244,7 @@ TEST_F(LocationDbFile, ASuccessfulWriteReplacesTheFileAndKeepsItsPermissions) {
   ASSERT_TRUE(dbfile::ReadLocationDb(file_, ado::kDatabasePassword, &db, &error)) << error;
   EXPECT_EQ(db.table.blocks.size(), 3u);
   EXPECT_EQ(db.data_version, "2025-03-01");
-  if (has_modes) {
+  if (zorvane_test::kFileModes) {
     EXPECT_EQ(fs::status(file_).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   }
