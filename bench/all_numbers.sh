@@ -23,6 +23,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/timing.sh"
 build=$(realpath "${1:-$root/build}")
 runs=${2:-7}
 goals=${ALL_NUMBERS_GOALS:-check}
@@ -74,18 +75,7 @@ measure() {
     mobile_list) times[mobile_list]+=" $(time_run "${batch[@]}" "$mobile")" ;;
   esac
 }
-for ((i = 0; i < runs; i++)); do
-  order=(all mobile_only mobile_list)
-  if ((i % 2)); then
-    for ((j = ${#order[@]} - 1; j >= 0; j--)); do measure "${order[j]}"; done
-  else
-    for name in "${order[@]}"; do measure "$name"; done
-  fi
-done
-
-median() {
-  tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
-}
+for ((i = 0; i < runs; i++)); do measure_round $i all mobile_only mobile_list; done
 
 awk -v n=$count -v runs="$runs" -v mode="$goals" -v goal="$goal_ratio" \
   -v a="$(median <<<"${times[all]}")" -v m="$(median <<<"${times[mobile_only]}")" \

@@ -41,6 +41,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/timing.sh"
 build=$(realpath "${1:-$root/build}")
 runs=${2:-7}
 phonenumber_runs=${PHONENUMBER_RUNS:-3}
@@ -110,11 +111,7 @@ measure() {
 for ((i = 0; i < runs; i++)); do
   order=(batch cat null compare)
   if ((i < phonenumber_runs)); then order+=(phone); fi
-  if ((i % 2)); then
-    for ((j = ${#order[@]} - 1; j >= 0; j--)); do measure "${order[j]}"; done
-  else
-    for name in "${order[@]}"; do measure "$name"; done
-  fi
+  measure_round $i "${order[@]}"
 done
 
 "$lookup" --batch --quiet --input "$input" >"$out"  # warm, as the timed runs
@@ -127,11 +124,6 @@ cmp -s "$out" "$ref" || { echo "batch output differs between runs" >&2; exit 1; 
   { echo "batch output incomplete ($compare_count numbers)" >&2; exit 1; }
 [[ $(wc -l <"$work/phone.tsv") -eq $compare_count ]] ||
   { echo "libphonenumber output incomplete" >&2; exit 1; }
-
-# The median of the times in a line.
-median() {
-  tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
-}
 
 awk -v n=$count -v sn="$compare_count" -v bytes="$out_bytes" \
   -v runs="$runs" -v pruns="$phonenumber_runs" \

@@ -30,6 +30,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/timing.sh"
 windows_build=$(realpath "${1:-$root/build-windows}")
 linux_build=$(realpath "${2:-$root/build}")
 runs=${3:-3}
@@ -110,19 +111,7 @@ measure() {
   cmp -s "$out" "$ref" || { echo "$1: the output file is not the reference" >&2; exit 1; }
 }
 
-for ((i = 0; i < runs; i++)); do
-  order=(windows copy linux cat)
-  if ((i % 2)); then
-    for ((j = ${#order[@]} - 1; j >= 0; j--)); do measure "${order[j]}"; done
-  else
-    for name in "${order[@]}"; do measure "$name"; done
-  fi
-done
-
-# The median of the times in a line.
-median() {
-  tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
-}
+for ((i = 0; i < runs; i++)); do measure_round $i windows copy linux cat; done
 
 awk -v n=$count -v bytes="$out_bytes" -v runs="$runs" -v wine="$(wine --version)" \
   -v w="$(median <<<"${times[windows]}")" -v c="$(median <<<"${times[copy]}")" \
