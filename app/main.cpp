@@ -2,8 +2,6 @@
 #include "app/startup.h"
 #include "platform/window/gui_start.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
   const auto 图形界面 = platform::启动图形界面(argc, argv);
   启动程序();

@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/window/control.h"
 
@@ -59,9 +58,5 @@ struct 标签设置 {
 
 class 标签 : public 控件 {};
 标签& 创建标签(const 标签设置& 设置);
-
-// The tooltip text as Qt shows it: wider than kTooltipMaxWidth, it becomes
-// rich text that wraps at that width.
-QString 提示文本(std::string_view 提示, const QFont& 提示字体);
 
 }  // namespace platform

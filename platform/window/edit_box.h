@@ -40,9 +40,4 @@ class 编辑框 : public 控件 {
 // A new edit box without parent; the window takes it with 添加控件.
 编辑框& 创建编辑框(const 编辑框设置& 设置);
 
-// What of a text fits into 容量 GBK bytes: its longest prefix of whole
-// characters that fits.
-QString 截取字节容量(const QString& 文本, std::size_t 容量);
-std::size_t Gbk字节数(const QString& 文本);
-
 }  // namespace platform

@@ -3,15 +3,19 @@
 
 #include <memory>
 
-class QApplication;
-
 namespace platform {
+
+// The window system's state of the process, for as long as it lives.
+class 图形界面 {
+ public:
+  virtual ~图形界面() = default;
+};
 
 // Connects to the display and sets up the window system for the program.
 // Without a display it prints one line that says so, names the console front
 // end, and ends the process with kNoDisplayExitCode. Of the arguments only the
-// program's name reaches Qt: no argument changes what the window system does.
-std::unique_ptr<QApplication> 启动图形界面(int argc, char** argv);
+// program's name reaches the window system: no argument changes what it does.
+std::unique_ptr<图形界面> 启动图形界面(int argc, char** argv);
 
 inline constexpr int kNoDisplayExitCode = 2;
 

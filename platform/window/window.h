@@ -4,20 +4,17 @@
 // key-down meant for the window or a control passes before it is dispatched.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
 
-#include <QPointer>
-#include <QWidget>
-
 #include "platform/window/control.h"
-
-class QKeyEvent;
+#include "platform/window/native.h"
 
 namespace platform {
 
-// The frame the window system would add around the client area of a fixed,
+// The frame the window system adds around the client area of a fixed,
 // captioned window: 3-pixel borders and a 19-pixel caption bar. The client
 // size is the outer size less this frame, whatever frame the window manager
 // then draws.
@@ -32,10 +29,12 @@ struct 位置 {
 };
 位置 居中位置(int 屏幕宽, int 屏幕高, int 窗口宽, int 窗口高);
 
-class 窗口 : public QWidget {
+class 窗口 : public 窗口基类 {
  public:
   窗口();
   ~窗口() override;
+  窗口(const 窗口&) = delete;
+  窗口& operator=(const 窗口&) = delete;
 
   void 置标题(std::string_view 标题);
   // Loads the icon resource at 32 × 32 (large) and 16 × 16 (small).
@@ -49,7 +48,8 @@ class 窗口 : public QWidget {
 
   // The rest of loading once every control exists: stacking order, the
   // created event while the window is still hidden, then shown and active.
-  void 载入();
+  // False when the window was destroyed by its created event.
+  bool 载入();
 
   std::function<void()> 创建完毕;
   std::function<void()> 首次激活;
@@ -58,22 +58,23 @@ class 窗口 : public QWidget {
 
   // The Tab cycle at this moment, its first member first.
   std::vector<控件*> Tab循环() const;
+  const std::vector<控件*>& 控件表() const { return 控件表_; }
+
+  // The pre-processing of a key-down for the control 目标 (null: the window
+  // itself): Tab and Shift+Tab move the focus, Enter clicks the default
+  // button, Esc closes the window; then the control's 按下某键. True when
+  // the key is consumed.
+  bool 预处理按键(控件* 目标, std::int32_t 键代码, std::int32_t 功能键状态);
 
   static int 现存数量();
+  static bool 存活(const 窗口* 窗口);
   // Destroys every window still alive (at exit).
   static void 销毁全部();
 
- protected:
-  bool event(QEvent* 事件) override;
-  bool eventFilter(QObject* 对象, QEvent* 事件) override;
-
  private:
-  bool 预处理按键(控件* 目标, QKeyEvent& 事件);
   void 移动焦点(bool 向前);
-  void 移交焦点();
 
   std::vector<控件*> 控件表_;
-  bool 已首次激活_ = false;
 };
 
 }  // namespace platform

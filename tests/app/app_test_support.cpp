@@ -9,7 +9,7 @@
 
 #include "app/startup.h"
 #include "os/gbk.h"
-#include "platform/window/control.h"
+#include "platform/window/qt/qt_support.h"
 
 namespace zorvane_test {
 

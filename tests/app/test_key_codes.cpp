@@ -3,7 +3,7 @@
 
 #include <QKeyEvent>
 
-#include "platform/window/key_codes.h"
+#include "platform/window/qt/qt_support.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "app/web_domain.h"
+#include "platform/window/qt/qt_support.h"
 #include "platform/window/window.h"
 #include "tests/app/app_test_support.h"
 

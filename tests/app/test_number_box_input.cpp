@@ -10,6 +10,7 @@
 #include "core/number_box.h"
 #include "os/gbk.h"
 #include "platform/window/edit_box.h"
+#include "platform/window/qt/qt_support.h"
 #include "tests/app/app_test_support.h"
 
 namespace zorvane_test {

@@ -1,4 +1,5 @@
 #include "platform/window/control.h"
+#include "platform/window/qt/qt_support.h"
 
 #include <QApplication>
 #include <QWidget>

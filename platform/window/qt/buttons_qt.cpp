@@ -1,4 +1,5 @@
 #include "platform/window/buttons.h"
+#include "platform/window/qt/qt_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>

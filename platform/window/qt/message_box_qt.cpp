@@ -6,7 +6,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 
-#include "platform/window/control.h"
+#include "platform/window/qt/qt_support.h"
 
 namespace platform {
 

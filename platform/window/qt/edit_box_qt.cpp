@@ -1,4 +1,5 @@
 #include "platform/window/edit_box.h"
+#include "platform/window/qt/qt_support.h"
 
 #include <qdrawutil.h>
 #include <QApplication>

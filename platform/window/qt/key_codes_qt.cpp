@@ -1,4 +1,4 @@
-#include "platform/window/key_codes.h"
+#include "platform/window/qt/qt_support.h"
 
 #include <utility>
 

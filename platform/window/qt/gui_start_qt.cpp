@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QFont>
@@ -35,9 +36,17 @@ void 连接时消息(QtMsgType 类型, const QMessageLogContext&, const QString&
   }
 }
 
+class Qt图形界面 final : public 图形界面 {
+ public:
+  explicit Qt图形界面(std::unique_ptr<QApplication> 应用) : 应用_(std::move(应用)) {}
+
+ private:
+  std::unique_ptr<QApplication> 应用_;
+};
+
 }  // namespace
 
-std::unique_ptr<QApplication> 启动图形界面(int argc, char** argv) {
+std::unique_ptr<图形界面> 启动图形界面(int argc, char** argv) {
   // A process may be started without even its name.
   程序名 = argc > 0 && argv[0] != nullptr ? argv[0] : "zorvane";
   Qt参数表[0] = 程序名.data();
@@ -55,7 +64,7 @@ std::unique_ptr<QApplication> 启动图形界面(int argc, char** argv) {
       QStringLiteral("微软雅黑"),
       {QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")});
-  return 应用;
+  return std::make_unique<Qt图形界面>(std::move(应用));
 }
 
 int 运行消息循环() { return QApplication::exec(); }
