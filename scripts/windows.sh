@@ -108,7 +108,7 @@ emulator="env;LC_ALL=C.UTF-8;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRI
 configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$ZORVANE_ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DZORVANE_SQLITE_SOURCE_DIR="$sqlite_dir" "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator" \
   -DZORVANE_LINUX_PROGRAM_DIR="$([ $test = 1 ] && echo "$linux_build/bin")" \
-  -DZORVANE_BUILD_APP=OFF -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON -DZORVANE_PCH=OFF
+  -DZORVANE_BUILD_APP=ON -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON -DZORVANE_PCH=OFF
 
 if [ $test = 1 ]; then
   as_build_user ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

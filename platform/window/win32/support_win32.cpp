@@ -1,0 +1,73 @@
+#include "platform/window/win32/win32_support.h"
+
+#include "os/gbk.h"
+
+namespace platform::win32 {
+
+std::wstring 宽文本(std::string_view gbk) {
+  const std::u16string 文本 = os::GbkToUnicode(gbk);
+  return std::wstring(文本.begin(), 文本.end());
+}
+
+std::string 程序文本(std::wstring_view 文本) {
+  return os::UnicodeToGbk(
+      std::u16string_view(reinterpret_cast<const char16_t*>(文本.data()), 文本.size()));
+}
+
+std::wstring 取文本(HWND 句柄) {
+  std::wstring 文本(static_cast<std::size_t>(GetWindowTextLengthW(句柄)) + 1, L'\0');
+  const int 长 = GetWindowTextW(句柄, 文本.data(), static_cast<int>(文本.size()));
+  文本.resize(static_cast<std::size_t>(长 > 0 ? 长 : 0));
+  return 文本;
+}
+
+std::size_t Gbk字节数(std::wstring_view 文本) { return 程序文本(文本).size(); }
+
+std::wstring 截取字节容量(std::wstring_view 文本, std::size_t 容量) {
+  std::size_t 已用 = 0;
+  std::size_t 位置 = 0;
+  while (位置 < 文本.size()) {
+    const bool 代理对 =
+        IS_HIGH_SURROGATE(文本[位置]) && 位置 + 1 < 文本.size() && IS_LOW_SURROGATE(文本[位置 + 1]);
+    const std::size_t 长 = 代理对 ? 2 : 1;
+    const std::size_t 字节 = Gbk字节数(文本.substr(位置, 长));
+    if (已用 + 字节 > 容量) break;
+    已用 += 字节;
+    位置 += 长;
+  }
+  return std::wstring(文本.substr(0, 位置));
+}
+
+COLORREF 颜色值(颜色 色) {
+  if (色.按钮表面) return GetSysColor(COLOR_BTNFACE);
+  return RGB(色.红, 色.绿, 色.蓝);
+}
+
+字体::字体(const std::optional<字体记录>& 记录) {
+  if (记录 && !记录->字名.empty() && 记录->高度像素 > 0) {
+    // A face the system lacks is replaced by the font mapper with one of
+    // the record's character set (GB2312: SimSun).
+    句柄_ = CreateFontW(-缩放(记录->高度像素), 0, 0, 0, 记录->字重, 记录->斜体, 记录->下划线,
+                        记录->删除线, static_cast<DWORD>(记录->字符集), OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, static_cast<DWORD>(记录->间距与族),
+                        宽文本(记录->字名).c_str());
+    自有_ = 句柄_ != nullptr;
+  }
+  if (句柄_ == nullptr) 句柄_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+字体::~字体() {
+  if (自有_) DeleteObject(句柄_);
+}
+
+int 缩放(int 像素) {
+  static const int 每英寸点数 = [] {
+    HDC 屏幕 = GetDC(nullptr);
+    const int 点数 = 屏幕 ? GetDeviceCaps(屏幕, LOGPIXELSY) : 96;
+    if (屏幕) ReleaseDC(nullptr, 屏幕);
+    return 点数 > 0 ? 点数 : 96;
+  }();
+  return MulDiv(像素, 每英寸点数, 96);
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,46 @@
+// What the Win32 backend's controls share: texts between GBK and UTF-16,
+// GBK measures of UTF-16 text, colours, fonts and the screen's scale.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/window/control.h"
+
+#include <windows.h>
+
+namespace platform::win32 {
+
+std::wstring 宽文本(std::string_view gbk);
+std::string 程序文本(std::wstring_view 文本);
+// The whole text of a window, as the system holds it.
+std::wstring 取文本(HWND 句柄);
+
+// GBK bytes of the text; a character without a GBK form counts as its "?".
+std::size_t Gbk字节数(std::wstring_view 文本);
+// Its longest prefix of whole characters that fits into 容量 GBK bytes.
+std::wstring 截取字节容量(std::wstring_view 文本, std::size_t 容量);
+
+COLORREF 颜色值(颜色 色);
+
+// The record's font, or the default GUI font when there is no usable record;
+// deleted with the object unless it is the system's stock font.
+class 字体 {
+ public:
+  explicit 字体(const std::optional<字体记录>& 记录);
+  ~字体();
+  字体(const 字体&) = delete;
+  字体& operator=(const 字体&) = delete;
+  HFONT 句柄() const { return 句柄_; }
+
+ private:
+  HFONT 句柄_ = nullptr;
+  bool 自有_ = false;
+};
+
+// Layout is given in pixels at 96 dots per inch; the screen may have more.
+int 缩放(int 像素);
+
+}  // namespace platform::win32
