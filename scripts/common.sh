@@ -22,7 +22,7 @@ PACKAGES_PACKAGE="scdoc dpkg-dev file lintian desktop-file-utils appstream deboo
 # makes, SQLite's source package unpacked (dpkg-dev) and made into its
 # one-file form (tcl), GoogleTest's sources, NSIS for the installer.
 PACKAGES_WINDOWS="g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev tcl make googletest libcli11-dev
-  nsis xvfb xdotool fonts-wqy-microhei"
+  nsis xvfb xdotool fonts-wqy-microhei fonts-wine"
 
 # The builds under the sanitizers (ASan with UBSan, TSan, the fuzz targets):
 # -O1, as the sanitizers' and libFuzzer's own documentation advise, and

@@ -5,10 +5,11 @@
 #
 #   scripts/package_windows.sh          build (scripts/windows.sh) and package
 #   scripts/package_windows.sh --test   then, under Wine: the zip's folder
-#                                       answers from a folder named 测试 目录;
-#                                       the installer installs silently, the
-#                                       installed program answers, the silent
-#                                       uninstall leaves nothing behind
+#                                       answers from a folder named 测试 目录,
+#                                       its window too; the installer installs
+#                                       silently, the installed window and
+#                                       program answer, the silent uninstall
+#                                       leaves nothing behind
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -16,7 +17,7 @@ test=0
 case "${1:-}" in
   "") ;;
   --test) test=1 ;;
-  -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
   *) say "package_windows.sh: unknown option $1"; exit 2 ;;
 esac
 
@@ -31,8 +32,10 @@ rm -rf "$dist"
 mkdir -p "$folder/Source" "$folder/include/zorvane" "$folder/lib" "$folder/licences"
 
 say "The program folder ($folder)"
-cp "$build/bin/zorvane-lookup.exe" "$build/bin/zorvane-db.exe" "$build/bin/zorvane.dll" "$folder/"
-cp "$build/bin/Source/Mobile_DB.dat" "$folder/Source/"
+cp "$build/bin/zorvane.exe" "$build/bin/zorvane-lookup.exe" "$build/bin/zorvane-db.exe" \
+  "$build/bin/zorvane.dll" "$folder/"
+cp "$build/bin/Source/Mobile_DB.dat" "$build/bin/Source/SkinH_EL.dll" "$build/bin/Source/vexa.she" \
+  "$folder/Source/"
 cp "$build/lib/zorvane.lib" "$folder/lib/"
 cp "$ZORVANE_ROOT"/libzorvane/include/zorvane/{zorvane.h,database.h,export.h} \
   "$build/include/zorvane/version.h" "$folder/include/zorvane/"
@@ -79,12 +82,24 @@ rm -rf "$folder"
 ls -l "$dist" >&2
 
 if [ $test = 1 ]; then
-  # As scripts/windows.sh runs Wine: in a UTF-8 locale, for the file names.
+  # As scripts/windows.sh runs Wine: in a UTF-8 locale, for the file names,
+  # with an X server for the window, first.
   export LC_ALL=C.UTF-8 WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  trap 'wineserver -k 2>/dev/null || true' EXIT
+  work=$(mktemp -d)
+  xvfb_pid=
+  trap 'wineserver -k 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"' EXIT
+  fail() {
+    say "$*"
+    exit 1
+  }
+  source "$ZORVANE_ROOT/tests/support/x_session.sh"
+  start_xvfb
   # One server for every run, made afresh (see scripts/windows.sh).
   wineserver -k 2>/dev/null || true
   wineserver -p
   timeout 120 wine cmd /c exit
-  /usr/bin/python3 "$ZORVANE_ROOT/packaging/windows/test_packages.py" "$dist/$name.zip" "$setup"
+  /usr/bin/python3 "$ZORVANE_ROOT/packaging/windows/test_packages.py" "$dist/$name.zip" "$setup" \
+    "$build/tests/window_driver.exe" "$ZORVANE_ROOT/tests/support/window_cases.tsv"
 fi

@@ -81,8 +81,23 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   as_build_user env WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     timeout 300 wineboot --init
 fi
-# Wine's server outlives the programs; it ends with this script.
-trap 'as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
+# Wine's server outlives the programs; it ends with this script, and so
+# does the X server of the window's programs.
+work=$(mktemp -d)
+xvfb_pid=
+trap 'as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"' EXIT
+# Wine's desktop process, started with a prefix's first program, shows every
+# window of that prefix on the display that program had; without one no
+# window could ever come up. So the X server comes first.
+fail() {
+  say "$*"
+  exit 1
+}
+source "$ZORVANE_ROOT/tests/support/x_session.sh"
+start_xvfb
+export DISPLAY
 # One server for every program this script runs: left to itself it exits a
 # few seconds after its last program, and a program that starts just then
 # loses it ("recvmsg: Connection reset by peer"), as the parallel tests do.
@@ -91,7 +106,7 @@ as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
 as_build_user env WINEPREFIX="$WINEPREFIX" wineserver -p
 # And its services up before the tests start programs side by side: two
 # first programs at once could hang in Wine's start-up.
-as_build_user env WINEPREFIX="$WINEPREFIX" timeout 120 wine cmd /c exit
+as_build_user env DISPLAY="$DISPLAY" WINEPREFIX="$WINEPREFIX" timeout 120 wine cmd /c exit
 
 # The Linux build's programs and database, which the Windows build's output
 # is compared with: built as ./test.sh builds them (so nothing is configured
@@ -111,5 +126,5 @@ configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$ZORVANE_ROOT/cmake/mingw-w
   -DZORVANE_BUILD_APP=ON -DZORVANE_BUILD_BENCH=OFF -DZORVANE_WERROR=ON -DZORVANE_PCH=OFF
 
 if [ $test = 1 ]; then
-  as_build_user ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+  as_build_user env DISPLAY="$DISPLAY" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 fi

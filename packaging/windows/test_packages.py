@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The Windows zip and installer as a user meets them, under Wine.
 
-Usage: test_packages.py ZIP SETUP   (WINEPREFIX and the rest set by the caller)
+Usage: test_packages.py ZIP SETUP WINDOW_DRIVER CASES
+       (WINEPREFIX, DISPLAY and the rest set by the caller)
 
-The zip unpacks into a folder named 测试 目录 and answers from there; the
-installer installs silently under Program Files with its Start-menu folder
-and its entry in Apps & features, the installed program answers, and the
-silent uninstall removes every file, folder and key it made.
+The zip unpacks into a folder named 测试 目录 and answers from there, its
+window too; the installer installs silently under Program Files with its
+Start-menu folder and its entry in Apps & features, the installed window and
+program answer, and the silent uninstall removes every file, folder and key
+it made. The window is driven by tests/windows/window_driver.c on the first
+case of the window's table.
 """
 import os
 import subprocess
@@ -19,8 +22,8 @@ TIMEOUT = 180
 KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvane"
 ANSWER = ["   该号码的供应商为：中国移动", "   该号码的归属地为：北京"]
 FOLDER_FILES = {
-    "zorvane-lookup.exe", "zorvane-db.exe", "zorvane.dll", "README.txt",
-    "Source/Mobile_DB.dat", "lib/zorvane.lib", "include/zorvane/zorvane.h",
+    "zorvane.exe", "zorvane-lookup.exe", "zorvane-db.exe", "zorvane.dll", "README.txt",
+    "Source/Mobile_DB.dat", "Source/SkinH_EL.dll", "Source/vexa.she", "lib/zorvane.lib", "include/zorvane/zorvane.h",
     "include/zorvane/database.h", "include/zorvane/export.h", "include/zorvane/version.h",
     "licences/NOTICE.txt", "licences/Apache-2.0.txt", "licences/gcc-runtime.txt",
     "licences/mingw-w64.txt",
@@ -56,8 +59,15 @@ def key_exists():
                           timeout=TIMEOUT).returncode == 0
 
 
+def window_answers(folder):
+    # Wine's drive Z: is the Linux root.
+    status, out = wine(DRIVER, "--smoke", "Z:" + folder, "Z:" + CASES)
+    return status == 0 or out
+
+
 def main():
-    zip_path, setup = sys.argv[1], sys.argv[2]
+    global DRIVER, CASES
+    zip_path, setup, DRIVER, CASES = sys.argv[1:5]
     drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
 
     # The zip: exactly the program folder, working from any folder name.
@@ -72,6 +82,7 @@ def main():
             program = os.path.join(folder, top, "zorvane-lookup.exe")
             status, out = wine(program, "13800138000")
             check("the unzipped program", (status, out.splitlines()[1:3]), (0, ANSWER))
+            check("the unzipped window", window_answers(os.path.join(folder, top)), True)
 
     # The installer, silent.
     before = tree(drive_c)
@@ -84,13 +95,14 @@ def main():
           FOLDER_FILES | {"uninstall.exe"})
     status, out = wine(os.path.join(installed, "zorvane-lookup.exe"), "13800138000")
     check("the installed program", (status, out.splitlines()[1:3]), (0, ANSWER))
+    check("the installed window", window_answers(installed), True)
     check("its entry in Apps & features", key_exists(), True)
     status, out = wine("reg", "query", KEY, "/v", "QuietUninstallString")
     check("its silent uninstall command", "uninstall.exe\" /S" in out, True)
     menu = os.path.join(drive_c, "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
                         "Zorvane")
     check("its Start-menu folder", sorted(os.listdir(menu)) if os.path.isdir(menu) else [],
-          ["Uninstall Zorvane.lnk", "Zorvane README.lnk"])
+          ["Uninstall Zorvane.lnk", "Zorvane README.lnk", "Zorvane.lnk"])
 
     # The uninstaller runs from a copy of itself and returns at once: wait
     # (bounded) until it is done.
