@@ -19,12 +19,14 @@ fail() {
   exit 1
 }
 source "$(dirname "$0")/../tests/support/x_session.sh"
+source "$(dirname "$0")/../scripts/wine_cjk_fonts.sh"
 
 # The desktop is just larger than the window, which is centred on it.
 desktop_width=333
 desktop_height=189
 start_xvfb
 wineserver -k 2>/dev/null || true
+wine_cjk_fonts
 (cd "$build/bin" && exec wine explorer "/desktop=Zorvane,${desktop_width}x$desktop_height" \
   zorvane.exe) >/dev/null 2>&1 &
 desktop() { xdotool search --onlyvisible --name 'Wine desktop' 2>/dev/null | head -n1; }
@@ -35,17 +37,19 @@ shown() {
   id=$(desktop) && [ -n "$id" ] && [ "$(import -window "$id" -crop 1x1+60+30 txt:- 2>/dev/null |
     tail -n1 | awk '{print $3}')" != "$background" ]
 }
-wait_for 30 test -n "$(desktop)" || fail "no Wine desktop"
+has_desktop() { [ -n "$(desktop)" ]; }
+wait_for 30 has_desktop || fail "no Wine desktop"
 id=$(desktop)
 background=$(import -window "$id" -crop 1x1+2+2 txt:- | tail -n1 | awk '{print $3}')
 wait_for 30 shown || fail "the window did not come up"
-# The number box has the focus; the keys reach it through Wine's desktop.
-xdotool windowfocus --sync "$id"
-xdotool type --delay 30 13800138000
-sleep 0.5
-xdotool key Return
-sleep 1.5
 left=$(((desktop_width - 293) / 2))
 top=$(((desktop_height - 149) / 2))
+# A click into the number box (below the caption, inside the frame) gives
+# Wine's desktop the X focus; the keys then reach the box.
+xdotool mousemove --window "$id" $((left + 3 + 100)) $((top + 22 + 18)) click 1
+sleep 0.5
+xdotool key --delay 50 1 3 8 0 0 1 3 8 0 0 0 Return
+xdotool mousemove --window "$id" 0 0
+sleep 1.5
 import -window "$id" -crop "293x149+$left+$top" +repage "$out"
 echo "wrote $out"

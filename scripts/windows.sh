@@ -80,6 +80,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "Wine's prefix ($WINEPREFIX)"
   as_build_user env WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     timeout 300 wineboot --init
+  as_build_user env WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all bash -c \
+    "source '$ZORVANE_ROOT/scripts/wine_cjk_fonts.sh' && wine_cjk_fonts"
 fi
 # Wine's server outlives the programs; it ends with this script, and so
 # does the X server of the window's programs.
