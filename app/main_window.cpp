@@ -38,11 +38,7 @@ platform::超级按钮设置 链接按钮(std::string 标题, std::string 提示
 
 std::string 主窗口标题() { return "Zorvane-" ZORVANE_WEB_DOMAIN; }
 
-std::string 结果框初始文本() {
-  return Utf8ToGbk(
-      "    欢迎登录 -朔禾工作室- "
-      "实用软件，专业定制软件，我们的宗旨是：『打造属于客户自己的软件平台！』");
-}
+std::string 结果框初始文本() { return 查询文本表().初始文本; }
 
 启动窗口::启动窗口() {
   置标题(主窗口标题());

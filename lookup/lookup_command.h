@@ -32,5 +32,6 @@ struct 查询文本 {
   std::string 位数错误;
   std::string 首位错误;
   std::string 欢迎文本;
+  std::string 初始文本;  // the result box's text before the first lookup
 };
 const 查询文本& 查询文本表();

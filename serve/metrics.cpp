@@ -7,8 +7,9 @@
 namespace serve {
 namespace {
 
-constexpr const char* kEndpointNames[kEndpointCount] = {
-    "lookup_get", "lookup_post", "info", "healthz", "metrics", "cities", "other"};
+constexpr const char* kEndpointNames[kEndpointCount] = {"lookup_get", "lookup_post", "info",
+                                                        "healthz",    "metrics",     "cities",
+                                                        "page",       "openapi",     "other"};
 
 template <typename... Parts>
 void Add(std::string* text, const Parts&... parts) {

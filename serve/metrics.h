@@ -38,9 +38,11 @@ enum class Endpoint : std::uint8_t {
   kHealth,
   kMetrics,
   kCities,
-  kOther,  // unknown paths, and requests that could not be read
+  kPage,     // the web page and its script and style
+  kOpenApi,  // the service's description
+  kOther,    // unknown paths, and requests that could not be read
 };
-inline constexpr std::size_t kEndpointCount = 7;
+inline constexpr std::size_t kEndpointCount = 9;
 
 class Metrics {
  public:

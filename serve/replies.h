@@ -18,6 +18,9 @@ struct Reply {
   std::string content_type = "application/json";
   std::string body;
   std::string_view allow = {};  // the Allow header of a 405
+  // A page's Content-Security-Policy and Cache-Control headers.
+  std::string_view security_policy = {};
+  std::string_view cache_control = {};
 };
 
 // A JSON string, quoted; ill-formed UTF-8 becomes U+FFFD.

@@ -22,6 +22,11 @@ Response ResponseOf(Reply reply, unsigned version, bool keep_alive, bool head) {
   SetCommonHeaders(response);
   response.set(http::field::content_type, reply.content_type);
   if (!reply.allow.empty()) response.set(http::field::allow, reply.allow);
+  if (!reply.security_policy.empty()) {
+    response.set("Content-Security-Policy", reply.security_policy);
+    response.set("Referrer-Policy", "no-referrer");
+  }
+  if (!reply.cache_control.empty()) response.set(http::field::cache_control, reply.cache_control);
   if (reply.status == 503) response.set(http::field::retry_after, "1");
   response.keep_alive(keep_alive);
   if (head) {

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "serve/media.h"
+#include "serve/openapi.h"
 #include "serve/query.h"
 #include "serve/record_writer.h"
+#include "serve/web_page.h"
 
 namespace serve {
 
@@ -98,11 +100,18 @@ Routed Route(const RouteRequest& request, const DataSlot& slot, Metrics& metrics
     if (get) return GetLookup(split.query, slot, metrics);
     return Whole(Endpoint::kOther, MethodNotAllowed("GET, HEAD, POST"));
   }
+  if (split.path == "/" || IsAsset(split.path)) {
+    if (!get) return Whole(Endpoint::kOther, MethodNotAllowed("GET, HEAD"));
+    if (split.path != "/") return Whole(Endpoint::kPage, AssetReply(split.path));
+    const std::shared_ptr<const Dataset> data = slot.Get();
+    return Whole(Endpoint::kPage, PageReply(split.query, data.get()));
+  }
   struct Page {
     std::string_view path;
     Endpoint endpoint;
   };
   static constexpr Page kPages[] = {{"/v1/cities", Endpoint::kCities},
+                                    {"/v1/openapi.json", Endpoint::kOpenApi},
                                     {"/v1/info", Endpoint::kInfo},
                                     {"/healthz", Endpoint::kHealth},
                                     {"/metrics", Endpoint::kMetrics}};
@@ -117,6 +126,8 @@ Routed Route(const RouteRequest& request, const DataSlot& slot, Metrics& metrics
         return Whole(page.endpoint, data ? InfoReply(*data, request.info_shows_path) : NoData());
       case Endpoint::kHealth:
         return Whole(page.endpoint, HealthReply(data.get()));
+      case Endpoint::kOpenApi:
+        return Whole(page.endpoint, OpenApiReply());
       default:
         return Whole(page.endpoint, Reply{200, "text/plain; version=0.0.4; charset=utf-8",
                                           metrics.Render(data.get())});
@@ -124,8 +135,8 @@ Routed Route(const RouteRequest& request, const DataSlot& slot, Metrics& metrics
   }
   return Whole(Endpoint::kOther,
                ErrorReply(404,
-                          "no such path; the service answers /v1/lookup, /v1/cities, "
-                          "/v1/info, /healthz and /metrics"));
+                          "no such path; the service answers /, /v1/lookup, /v1/cities, "
+                          "/v1/info, /v1/openapi.json, /healthz and /metrics"));
 }
 
 }  // namespace serve

@@ -1,7 +1,8 @@
 // The routes: which answer a request gets, as plain functions from a
 // request's method, target and content headers to a reply, with no socket
-// in sight. GET /healthz, /v1/info, /v1/lookup?number=, /v1/cities and
-// /metrics are answered whole here; a POST to /v1/lookup is checked here
+// in sight. GET / (the web page and its files), /healthz, /v1/info,
+// /v1/lookup?number=, /v1/cities, /v1/openapi.json and /metrics are
+// answered whole here; a POST to /v1/lookup is checked here
 // and handed back as a plan for the session to stream.
 #pragma once
 

@@ -305,7 +305,7 @@ class Lookups(ServiceTest):
             ("POST", "/v1/lookup", b"", {"Content-Type": "application/json"}, 400),
             ("POST", "/v1/lookup?number=13800138000", b"", {"Content-Type": "text/plain"}, 400),
             ("GET", "/v2/lookup", None, {}, 404),
-            ("GET", "/", None, {}, 404),
+            ("GET", "/nowhere/", None, {}, 404),
             ("GET", "/healthz/", None, {}, 404),
             ("DELETE", "/v1/lookup", None, {}, (405, "GET, HEAD, POST")),
             ("PUT", "/v1/lookup", b"1", {}, (405, "GET, HEAD, POST")),
