@@ -14,6 +14,7 @@ namespace zorvane_embedded {
 extern const std::string_view kPageHtml;
 extern const std::string_view kPageScript;
 extern const std::string_view kPageStyle;
+extern const std::string_view kPageIcon;
 }  // namespace zorvane_embedded
 
 namespace serve {
@@ -192,7 +193,8 @@ Reply PageReply(std::string_view query, const Dataset* data) {
 }
 
 bool IsAsset(std::string_view path) {
-  return path == "/static/page.js" || path == "/static/page.css" || path == "/static/gbk.bin";
+  return path == "/static/page.js" || path == "/static/page.css" || path == "/static/icon.svg" ||
+         path == "/static/gbk.bin";
 }
 
 Reply AssetReply(std::string_view path) {
@@ -201,6 +203,9 @@ Reply AssetReply(std::string_view path) {
   if (path == "/static/page.js") {
     reply.content_type = "text/javascript; charset=utf-8";
     reply.body = std::string(zorvane_embedded::kPageScript);
+  } else if (path == "/static/icon.svg") {
+    reply.content_type = "image/svg+xml";
+    reply.body = std::string(zorvane_embedded::kPageIcon);
   } else if (path == "/static/page.css") {
     reply.content_type = "text/css; charset=utf-8";
     reply.body = std::string(zorvane_embedded::kPageStyle);

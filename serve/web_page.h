@@ -17,7 +17,8 @@ namespace serve {
 // A bad query answers the page with status 400 and says why.
 Reply PageReply(std::string_view query, const Dataset* data);
 
-// The page's own files: /static/page.js, /static/page.css and
+// The page's own files: /static/page.js, /static/page.css, the program's
+// icon /static/icon.svg and
 // /static/gbk.bin (which characters GBK has, one bit for each of the
 // 65,536 UTF-16 code units, for the number box's byte count).
 bool IsAsset(std::string_view path);

@@ -16,7 +16,7 @@
     landline: '座机',
     service: '服务号码',
   };
-  const FIELDS = ['input', 'status', 'carrier', 'area', 'province', 'city', 'zip', 'area_code',
+  const FIELDS = ['input', 'status', 'block', 'carrier', 'area', 'province', 'city', 'zip', 'area_code',
     'service_class', 'service_name'];
 
   const $ = (id) => document.getElementById(id);
