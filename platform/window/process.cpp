@@ -14,10 +14,12 @@ bool 置当前目录(std::string_view 目录) {
   return !错误;
 }
 
+// Either separator is taken; the system's own is passed on (Windows' loader
+// asks for backslashes).
 库句柄 载入库(std::string_view 路径) {
   std::string 文件(路径);
   std::replace(文件.begin(), 文件.end(), '\\', '/');
-  return os::OpenLibrary(文件);
+  return os::OpenLibrary(os::PathFromUtf8(文件).make_preferred());
 }
 
 void* 取入口地址(库句柄 库, std::string_view 名称) { return os::FindSymbol(库, std::string(名称)); }
