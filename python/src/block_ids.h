@@ -9,6 +9,7 @@
 // hash table.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -43,6 +44,27 @@ class BlockIds {
 
   // Each distinct block at its number.
   const std::vector<std::uint32_t>& blocks() const { return blocks_; }
+
+  // The numbers of the distinct blocks in the order before(a, b) of their
+  // blocks, which must order the blocks of the table by value. Those come
+  // in that order from the table; only the others are sorted.
+  template <typename Before>
+  std::vector<std::uint32_t> Ordered(Before before) const {
+    std::vector<std::uint32_t> from_table;
+    for (std::uint32_t id : table_) {
+      if (id != 0) from_table.push_back(id - 1);
+    }
+    std::vector<std::uint32_t> others(id_of_other_.size());
+    for (std::size_t i = 0; i < others.size(); ++i) others[i] = id_of_other_[i] - 1;
+    const auto by_block = [&](std::uint32_t a, std::uint32_t b) {
+      return before(blocks_[a], blocks_[b]);
+    };
+    std::sort(others.begin(), others.end(), by_block);
+    std::vector<std::uint32_t> ordered(blocks_.size());
+    std::merge(from_table.begin(), from_table.end(), others.begin(), others.end(), ordered.begin(),
+               by_block);
+    return ordered;
+  }
 
  private:
   static constexpr std::uint32_t kLowest = 1000000;

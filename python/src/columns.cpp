@@ -5,10 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "python/src/block_code.h"
 #include "python/src/block_ids.h"
 #include "python/src/dense_ids.h"
 #include "python/src/interned.h"
 #include "python/src/record_type.h"
+#include "python/src/release_gil.h"
 
 namespace py = pybind11;
 
@@ -53,43 +55,6 @@ struct RowHash {
   }
 };
 
-// A block in four bytes: the value of seven ASCII digits (what every
-// eleven-digit number has), else kOtherBlock plus the index of its text
-// among the call's other blocks.
-constexpr std::uint32_t kOtherBlock = 0x80000000u;
-
-struct OtherBlock {
-  std::array<char, 32> text;
-  std::uint8_t size;
-};
-
-std::uint32_t BlockCode(const zorvane::Record& r, std::vector<OtherBlock>* others) {
-  const std::string_view block = r.block();
-  if (block.size() == 7) {
-    std::uint32_t value = 0;
-    bool digits = true;
-    for (char c : block) {
-      digits = digits && c >= '0' && c <= '9';
-      value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    if (digits) return value;
-  }
-  others->push_back({r.block_text, r.block_size});
-  return kOtherBlock | static_cast<std::uint32_t>(others->size() - 1);
-}
-
-PyObject* BlockStr(std::uint32_t code, const std::vector<OtherBlock>& others) {
-  if (code & kOtherBlock) {
-    const OtherBlock& other = others[code & ~kOtherBlock];
-    return PyUnicode_DecodeUTF8(other.text.data(), other.size, "replace");
-  }
-  PyObject* str = PyUnicode_New(7, 127);
-  if (str == nullptr) return nullptr;
-  Py_UCS1* digits = PyUnicode_1BYTE_DATA(str);
-  for (int i = 6; i >= 0; --i, code /= 10) digits[i] = static_cast<Py_UCS1>('0' + code % 10);
-  return str;
-}
-
 // A record as the numbers of its row and its block.
 struct Answer {
   std::uint32_t row;
@@ -104,11 +69,7 @@ struct Lookups {
   std::vector<OtherBlock> others;
 };
 
-// Below this many texts the lookups take less time than handing the GIL to
-// another thread and waiting to get it back.
-constexpr std::size_t kReleaseGilFrom = 256;
-
-Lookups LookUp(const zorvane::Database& db, const std::vector<std::string_view>& texts,
+Lookups LookUp(const zorvane::LocationData& db, const std::vector<std::string_view>& texts,
                const zorvane::LookupOptions& options) {
   const std::size_t n = texts.size();
   Lookups lookups{std::vector<Answer>(n), {}, BlockIds(n), {}};
@@ -117,7 +78,7 @@ Lookups LookUp(const zorvane::Database& db, const std::vector<std::string_view>&
   for (std::size_t i = 0; i < n; ++i) {
     const zorvane::Record r = db.Lookup(texts[i], options);
     lookups.answers[i] = {lookups.rows.Add(Row(r)),
-                          lookups.blocks.Add(BlockCode(r, &lookups.others))};
+                          lookups.blocks.Add(BlockCode(r.block(), &lookups.others))};
   }
   return lookups;
 }
@@ -153,7 +114,7 @@ std::vector<py::object> BlockStrs(const Lookups& lookups) {
 
 }  // namespace
 
-py::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts,
+py::dict LookupColumns(const zorvane::LocationData& db, StrCache& cache, Texts texts,
                        const zorvane::LookupOptions& options) {
   const std::size_t n = texts.utf8.size();
   if (n >= kOtherBlock) throw py::value_error("lookup_many() takes fewer than 2**31 texts");

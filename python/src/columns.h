@@ -6,6 +6,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "core/location_data.h"
 #include "python/src/str_cache.h"
 #include "python/src/texts.h"
 #include "zorvane/database.h"
@@ -15,7 +16,7 @@ namespace zorvane_python {
 // A dict of equal-length lists, keyed by the names in kColumns: the first
 // kTupleFields of them, all with options.all_numbers. The input column is
 // texts.objects itself.
-pybind11::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts,
+pybind11::dict LookupColumns(const zorvane::LocationData& db, StrCache& cache, Texts texts,
                              const zorvane::LookupOptions& options);
 
 }  // namespace zorvane_python

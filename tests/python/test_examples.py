@@ -57,6 +57,9 @@ class Examples(unittest.TestCase):
             with self.subTest(column=column):
                 self.assertEqual(located[column].tolist(), whole[column].tolist())
         self.assertGreater(len(set(located["carrier"])), 3)
+        # The partitions' frames share their categories, so Dask's
+        # concatenation keeps them Categoricals.
+        self.assertIsInstance(located["city"].dtype, pd.CategoricalDtype)
         self.assertIn("中国联通", out)
 
     def test_a_series_is_looked_up_as_its_values(self):

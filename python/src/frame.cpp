@@ -1,0 +1,229 @@
+#include "python/src/frame.h"
+
+#include <pybind11/numpy.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "python/src/block_code.h"
+#include "python/src/block_ids.h"
+#include "python/src/dense_ids.h"
+#include "python/src/frame_texts.h"
+#include "python/src/interned.h"
+#include "python/src/record_type.h"
+#include "python/src/release_gil.h"
+
+namespace py = pybind11;
+
+namespace zorvane_python {
+namespace {
+
+constexpr std::size_t kStatusCount = 6;  // kOk to kService
+
+// The width pandas keeps the codes of `count` categories in, the smallest
+// that holds them: codes made so are taken as they are, without a copy.
+std::size_t CodeWidth(std::size_t count) {
+  if (count < 127) return 1;
+  if (count < 32767) return 2;
+  return 4;
+}
+
+// A column's codes, `width` bytes each, in a new NumPy array.
+class Codes {
+ public:
+  Codes(std::size_t width, std::size_t size) : width_(width) {
+    switch (width) {
+      case 1:
+        array_ = py::array_t<std::int8_t>(static_cast<py::ssize_t>(size));
+        break;
+      case 2:
+        array_ = py::array_t<std::int16_t>(static_cast<py::ssize_t>(size));
+        break;
+      default:
+        array_ = py::array_t<std::int32_t>(static_cast<py::ssize_t>(size));
+        break;
+    }
+    data_ = array_.mutable_data();
+  }
+
+  // Without the GIL too: the array is this call's alone.
+  void Put(std::size_t i, std::int32_t code) {
+    switch (width_) {
+      case 1:
+        static_cast<std::int8_t*>(data_)[i] = static_cast<std::int8_t>(code);
+        break;
+      case 2:
+        static_cast<std::int16_t*>(data_)[i] = static_cast<std::int16_t>(code);
+        break;
+      default:
+        static_cast<std::int32_t*>(data_)[i] = code;
+        break;
+    }
+  }
+
+  const py::array& array() const { return array_; }
+
+ private:
+  std::size_t width_;
+  py::array array_;
+  void* data_ = nullptr;
+};
+
+// A column of the texts of `count` places: its distinct texts as categories,
+// in the order of the first place that has each, and each place's code.
+template <typename TextOf>
+FrameCategories::Column PlaceColumn(std::size_t count, TextOf text_of, StrCache& cache,
+                                    const py::module_& pandas) {
+  FrameCategories::Column column;
+  std::unordered_map<std::string_view, std::int32_t> code_of_text;
+  py::list categories;
+  column.code_of_place.resize(count);
+  for (std::size_t place = 0; place < count; ++place) {
+    const std::string_view text = text_of(static_cast<std::uint32_t>(place));
+    const auto [at, added] =
+        code_of_text.try_emplace(text, static_cast<std::int32_t>(code_of_text.size()));
+    if (added) {
+      PyObject* str = cache.Get(text);
+      if (str == nullptr) throw py::error_already_set();
+      categories.append(py::handle(str));
+    }
+    column.code_of_place[place] = at->second;
+  }
+  column.width = CodeWidth(code_of_text.size());
+  column.dtype = pandas.attr("CategoricalDtype")(categories);
+  return column;
+}
+
+// The block column: the distinct blocks, sorted, as categories; each row's
+// code is its block's rank. `ids` holds each row's number in `blocks` and is
+// overwritten with the ranks when they take four bytes too.
+py::object BlockColumn(const BlockIds& blocks, const std::vector<OtherBlock>& others,
+                       py::array_t<std::uint32_t>& ids, const py::module_& pandas) {
+  const std::vector<std::uint32_t> ordered = blocks.Ordered(
+      [&others](std::uint32_t a, std::uint32_t b) { return BlockBefore(a, b, others); });
+  const std::size_t count = ordered.size();
+  const auto n = static_cast<std::size_t>(ids.size());
+  std::vector<std::uint32_t> rank(count);
+  for (std::size_t r = 0; r < count; ++r) rank[ordered[r]] = static_cast<std::uint32_t>(r);
+  const std::size_t width = CodeWidth(count);
+  std::uint32_t* const id = ids.mutable_data();
+  py::array codes;
+  if (width == 4) {
+    for (std::size_t i = 0; i < n; ++i) id[i] = rank[id[i]];
+    codes = ids.attr("view")("int32");
+  } else {
+    Codes narrow(width, n);
+    for (std::size_t i = 0; i < n; ++i) narrow.Put(i, static_cast<std::int32_t>(rank[id[i]]));
+    codes = narrow.array();
+  }
+
+  py::array strs = ObjectArray(count);
+  auto** const slots = static_cast<PyObject**>(strs.mutable_data());
+  for (std::size_t r = 0; r < count; ++r) {
+    if ((slots[r] = BlockStr(blocks.blocks()[ordered[r]], others)) == nullptr) {
+      throw py::error_already_set();
+    }
+  }
+  const py::object categories =
+      pandas.attr("Index")(strs, py::arg("dtype") = "object", py::arg("copy") = false);
+  // Blocks are ASCII, so the byte order above is str's: sorted and
+  // distinct, pandas learns they are unique from one ordered pass instead
+  // of a hash table of them all.
+  (void)categories.attr("is_monotonic_increasing");
+  const py::object dtype = pandas.attr("CategoricalDtype")(categories);
+  return pandas.attr("Categorical").attr("from_codes")(codes, py::arg("dtype") = dtype);
+}
+
+}  // namespace
+
+py::module_ ImportPandas() {
+  try {
+    return py::module_::import("pandas");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ImportError)) throw;
+    py::raise_from(e, PyExc_ImportError,
+                   "lookup_frame() needs pandas (Debian: python3-pandas); lookup_many() does not");
+    throw py::error_already_set();
+  }
+}
+
+FrameCategories::FrameCategories(const zorvane::LocationData& db, StrCache& cache,
+                                 const py::module_& pandas) {
+  py::list statuses;
+  for (std::size_t s = 0; s < kStatusCount; ++s) {
+    statuses.append(py::handle(StatusStr(static_cast<zorvane::Status>(s))));
+  }
+  status_.dtype = pandas.attr("CategoricalDtype")(statuses);
+  status_.width = CodeWidth(kStatusCount);
+
+  const std::size_t count = db.places().size();
+  for (std::size_t c = 0; c < 6; ++c) {
+    places_[c] = PlaceColumn(
+        count, [&db, c](std::uint32_t place) { return db.places()[place][c]; }, cache, pandas);
+  }
+  places_[6] = PlaceColumn(
+      count, [&db](std::uint32_t place) { return zorvane::ServiceClassOf(db.ServiceOf(place)); },
+      cache, pandas);
+  places_[7] = PlaceColumn(
+      count, [&db](std::uint32_t place) { return zorvane::ServiceNameOf(db.ServiceOf(place)); },
+      cache, pandas);
+}
+
+py::object LookupFrame(const zorvane::LocationData& db, const FrameCategories& categories,
+                       const py::module_& pandas, py::handle argument,
+                       const zorvane::LookupOptions& options) {
+  FrameTexts texts(argument, pandas);
+  const std::size_t n = texts.size();
+  if (n >= kOtherBlock) throw py::value_error("lookup_frame() takes fewer than 2**31 texts");
+  const std::size_t place_columns = options.all_numbers ? kPlaceColumns : kPlaceColumns - 2;
+  Codes status(categories.status().width, n);
+  std::vector<Codes> places;
+  for (std::size_t c = 0; c < place_columns; ++c) places.emplace_back(categories.place(c).width, n);
+  // A place id the table lacks has no texts, as place 0.
+  const std::size_t place_count = categories.place(0).code_of_place.size();
+  py::array_t<std::uint32_t> block_ids(static_cast<py::ssize_t>(n));
+  std::uint32_t* const block_id = block_ids.mutable_data();
+  BlockIds blocks(n);
+  // Blocks other than seven digits, each text once: categories are distinct.
+  DenseIds<OtherBlock, OtherBlockHash> others;
+
+  std::string scratch;
+  FrameTexts::Digits digits;
+  for (std::size_t begin = 0; begin < n; begin += texts.chunk()) {
+    const std::size_t end = std::min(n, begin + texts.chunk());
+    texts.Prepare(begin, end);
+    std::optional<py::gil_scoped_release> released;
+    if (n >= kReleaseGilFrom) released.emplace();
+    for (std::size_t i = begin; i < end; ++i) {
+      const zorvane::LocationData::Answer answer =
+          db.Judge(texts.Text(i, digits), options, &scratch);
+      status.Put(i, static_cast<std::int32_t>(answer.status));
+      const std::uint32_t place = answer.place < place_count ? answer.place : 0;
+      for (std::size_t c = 0; c < place_columns; ++c) {
+        places[c].Put(i, categories.place(c).code_of_place[place]);
+      }
+      std::uint32_t code = SevenDigits(answer.block);
+      if (code == kOtherBlock) code |= others.Add(OtherBlock(answer.block));
+      block_id[i] = blocks.Add(code);
+    }
+  }
+
+  const py::object from_codes = pandas.attr("Categorical").attr("from_codes");
+  py::dict columns;
+  columns[py::handle(ColumnKey(0))] = texts.input();
+  columns[py::handle(ColumnKey(1))] =
+      from_codes(status.array(), py::arg("dtype") = categories.status().dtype);
+  columns[py::handle(ColumnKey(2))] = BlockColumn(blocks, others.keys(), block_ids, pandas);
+  for (std::size_t c = 0; c < place_columns; ++c) {
+    columns[py::handle(ColumnKey(c + 3))] =
+        from_codes(places[c].array(), py::arg("dtype") = categories.place(c).dtype);
+  }
+  // copy=False: the columns are this call's own, and pandas would copy
+  // them all otherwise.
+  return pandas.attr("DataFrame")(columns, py::arg("index") = texts.index(),
+                                  py::arg("copy") = false);
+}
+
+}  // namespace zorvane_python
