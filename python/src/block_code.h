@@ -1,7 +1,7 @@
 // A record's block in four bytes, for numbering the distinct blocks of one
 // call: the value of seven ASCII digits (what every eleven-digit number
-// has), else kOtherBlock plus the index of its text among the call's other
-// blocks. Runs without the GIL, but for BlockStr.
+// has), else kOtherBlock plus the number of its text among the call's other
+// blocks (an OtherBlock). Runs without the GIL, but for BlockStr.
 #pragma once
 
 #include <Python.h>
@@ -47,31 +47,6 @@ inline std::uint32_t SevenDigits(std::string_view block) {
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return value;
-}
-
-// For lookup_many, which gives each other block a str of its own: a code of
-// its own, also when its text comes again.
-inline std::uint32_t BlockCode(std::string_view block, std::vector<OtherBlock>* others) {
-  const std::uint32_t value = SevenDigits(block);
-  if (value != kOtherBlock) return value;
-  others->emplace_back(block);
-  return kOtherBlock | static_cast<std::uint32_t>(others->size() - 1);
-}
-
-// Whether block `a` sorts before block `b` as their str do: UTF-8 bytes
-// sort in the order of their code points.
-inline bool BlockBefore(std::uint32_t a, std::uint32_t b, const std::vector<OtherBlock>& others) {
-  if (!(a & kOtherBlock) && !(b & kOtherBlock)) return a < b;
-  std::array<char, 8> digits_a{}, digits_b{};
-  const auto text = [&others](std::uint32_t code, std::array<char, 8>& digits) {
-    if (code & kOtherBlock) return others[code & ~kOtherBlock].view();
-    for (int i = 6; i >= 0; --i, code /= 10) digits[i] = static_cast<char>('0' + code % 10);
-    return std::string_view(digits.data(), 7);
-  };
-  const std::string_view ta = text(a, digits_a), tb = text(b, digits_b);
-  return std::lexicographical_compare(
-      ta.begin(), ta.end(), tb.begin(), tb.end(),
-      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
 }
 
 // The str of a block; a new reference, or null with a Python error set.

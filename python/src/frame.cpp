@@ -7,9 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "python/src/block_code.h"
-#include "python/src/block_ids.h"
-#include "python/src/dense_ids.h"
+#include "python/src/block_ranks.h"
 #include "python/src/frame_texts.h"
 #include "python/src/interned.h"
 #include "python/src/record_type.h"
@@ -96,44 +94,40 @@ FrameCategories::Column PlaceColumn(std::size_t count, TextOf text_of, StrCache&
   return column;
 }
 
-// The block column: the distinct blocks, sorted, as categories; each row's
-// code is its block's rank. `ids` holds each row's number in `blocks` and is
-// overwritten with the ranks when they take four bytes too.
-py::object BlockColumn(const BlockIds& blocks, const std::vector<OtherBlock>& others,
-                       py::array_t<std::uint32_t>& ids, const py::module_& pandas) {
-  const std::vector<std::uint32_t> ordered = blocks.Ordered(
-      [&others](std::uint32_t a, std::uint32_t b) { return BlockBefore(a, b, others); });
-  const std::size_t count = ordered.size();
-  const auto n = static_cast<std::size_t>(ids.size());
-  std::vector<std::uint32_t> rank(count);
-  for (std::size_t r = 0; r < count; ++r) rank[ordered[r]] = static_cast<std::uint32_t>(r);
-  const std::size_t width = CodeWidth(count);
-  std::uint32_t* const id = ids.mutable_data();
-  py::array codes;
-  if (width == 4) {
-    for (std::size_t i = 0; i < n; ++i) id[i] = rank[id[i]];
-    codes = ids.attr("view")("int32");
-  } else {
-    Codes narrow(width, n);
-    for (std::size_t i = 0; i < n; ++i) narrow.Put(i, static_cast<std::int32_t>(rank[id[i]]));
-    codes = narrow.array();
-  }
-
-  py::array strs = ObjectArray(count);
-  auto** const slots = static_cast<PyObject**>(strs.mutable_data());
-  for (std::size_t r = 0; r < count; ++r) {
-    if ((slots[r] = BlockStr(blocks.blocks()[ordered[r]], others)) == nullptr) {
-      throw py::error_already_set();
+// The block column, from each row's block code in `codes`.
+py::object BlockColumn(BlockRanks& blocks, py::array_t<std::uint32_t>& codes,
+                       const py::module_& pandas) {
+  blocks.Sort();
+  const std::size_t width = CodeWidth(blocks.size());
+  const auto n = static_cast<std::size_t>(codes.size());
+  std::uint32_t* const code = codes.mutable_data();
+  py::array ranks;
+  {
+    std::optional<py::gil_scoped_release> released;
+    if (n >= kReleaseGilFrom) released.emplace();
+    if (width == 4) {
+      for (std::size_t i = 0; i < n; ++i) code[i] = blocks.Rank(code[i]);
     }
   }
+  if (width == 4) {
+    ranks = codes.attr("view")("int32");
+  } else {
+    Codes narrow(width, n);
+    for (std::size_t i = 0; i < n; ++i)
+      narrow.Put(i, static_cast<std::int32_t>(blocks.Rank(code[i])));
+    ranks = narrow.array();
+  }
+
+  py::array strs = ObjectArray(blocks.size());
+  if (!blocks.MakeStrs(static_cast<PyObject**>(strs.mutable_data()))) throw py::error_already_set();
   const py::object categories =
       pandas.attr("Index")(strs, py::arg("dtype") = "object", py::arg("copy") = false);
-  // Blocks are ASCII, so the byte order above is str's: sorted and
-  // distinct, pandas learns they are unique from one ordered pass instead
-  // of a hash table of them all.
-  (void)categories.attr("is_monotonic_increasing");
+  // Sorted and distinct (blocks are ASCII, and their bytes sort as str):
+  // asked first, pandas learns they are unique from one ordered pass
+  // instead of a hash table of them all.
+  (void)categories.attr("is_monotonic_increasing").cast<bool>();
   const py::object dtype = pandas.attr("CategoricalDtype")(categories);
-  return pandas.attr("Categorical").attr("from_codes")(codes, py::arg("dtype") = dtype);
+  return pandas.attr("Categorical").attr("from_codes")(ranks, py::arg("dtype") = dtype);
 }
 
 }  // namespace
@@ -183,11 +177,9 @@ py::object LookupFrame(const zorvane::LocationData& db, const FrameCategories& c
   for (std::size_t c = 0; c < place_columns; ++c) places.emplace_back(categories.place(c).width, n);
   // A place id the table lacks has no texts, as place 0.
   const std::size_t place_count = categories.place(0).code_of_place.size();
-  py::array_t<std::uint32_t> block_ids(static_cast<py::ssize_t>(n));
-  std::uint32_t* const block_id = block_ids.mutable_data();
-  BlockIds blocks(n);
-  // Blocks other than seven digits, each text once: categories are distinct.
-  DenseIds<OtherBlock, OtherBlockHash> others;
+  py::array_t<std::uint32_t> block_codes(static_cast<py::ssize_t>(n));
+  std::uint32_t* const block_code = block_codes.mutable_data();
+  BlockRanks blocks(n);
 
   std::string scratch;
   FrameTexts::Digits digits;
@@ -204,9 +196,7 @@ py::object LookupFrame(const zorvane::LocationData& db, const FrameCategories& c
       for (std::size_t c = 0; c < place_columns; ++c) {
         places[c].Put(i, categories.place(c).code_of_place[place]);
       }
-      std::uint32_t code = SevenDigits(answer.block);
-      if (code == kOtherBlock) code |= others.Add(OtherBlock(answer.block));
-      block_id[i] = blocks.Add(code);
+      block_code[i] = blocks.Add(answer.block);
     }
   }
 
@@ -215,7 +205,7 @@ py::object LookupFrame(const zorvane::LocationData& db, const FrameCategories& c
   columns[py::handle(ColumnKey(0))] = texts.input();
   columns[py::handle(ColumnKey(1))] =
       from_codes(status.array(), py::arg("dtype") = categories.status().dtype);
-  columns[py::handle(ColumnKey(2))] = BlockColumn(blocks, others.keys(), block_ids, pandas);
+  columns[py::handle(ColumnKey(2))] = BlockColumn(blocks, block_codes, pandas);
   for (std::size_t c = 0; c < place_columns; ++c) {
     columns[py::handle(ColumnKey(c + 3))] =
         from_codes(places[c].array(), py::arg("dtype") = categories.place(c).dtype);

@@ -189,24 +189,14 @@ std::string_view TextArgument(const char* function, py::handle text) {
   return Utf8Of(text.ptr());
 }
 
-Texts CollectTexts(py::handle argument) {
+py::list CollectTexts(py::handle argument) {
   constexpr char kFunction[] = "lookup_many";
   CheckNotOneText(kFunction, argument);
-  Texts texts;
-  if (IsArray(argument)) {
-    texts.objects = ArrayTexts(kFunction, py::reinterpret_borrow<py::array>(argument));
-  } else if (HasArray(argument)) {
-    texts.objects = ArrayTexts(kFunction, py::module_::import("numpy").attr("asarray")(argument));
-  } else {
-    texts.objects = IterableTexts(argument);
+  if (IsArray(argument)) return ArrayTexts(kFunction, argument);
+  if (HasArray(argument)) {
+    return ArrayTexts(kFunction, py::module_::import("numpy").attr("asarray")(argument));
   }
-  const auto size = static_cast<std::size_t>(PyList_GET_SIZE(texts.objects.ptr()));
-  texts.utf8.resize(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    texts.utf8[i] =
-        ItemUtf8(kFunction, i, PyList_GET_ITEM(texts.objects.ptr(), static_cast<py::ssize_t>(i)));
-  }
-  return texts;
+  return IterableTexts(argument);
 }
 
 }  // namespace zorvane_python

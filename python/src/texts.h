@@ -1,6 +1,6 @@
-// What lookup_many looks up: its argument as a list of str that only this
-// call holds (so that no other thread can free a text while the lookups run
-// without the GIL), and the UTF-8 bytes of each.
+// What lookup_many looks up: its argument as a list that only this call
+// holds (so that no other thread can free a text while the lookups run
+// without the GIL), and the UTF-8 bytes of each str.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -8,23 +8,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zorvane_python {
 
-struct Texts {
-  pybind11::list objects;              // the input column
-  std::vector<std::string_view> utf8;  // views into those objects
-};
-
-// From any iterable of str (the caller's own str objects), or from a
-// one-dimensional NumPy array, or an object NumPy turns into one through
-// __array__ (a pandas Series): the decimal text of each integer, the strings
-// of a str or bytes array (bytes as UTF-8), the str items of an object
-// array. Raises TypeError for a single str or bytes, for an item that is not
-// str (naming its index) and for an array of another kind; ValueError for an
-// array of more than one dimension. With the GIL held.
-Texts CollectTexts(pybind11::handle argument);
+// From any iterable (the caller's own objects, which ItemUtf8 reads), or
+// from a one-dimensional NumPy array, or an object NumPy turns into one
+// through __array__ (a pandas Series): the decimal text of each integer, the
+// strings of a str or bytes array (bytes as UTF-8), the items of an object
+// array. Raises TypeError for a single str or bytes and for an array of
+// another kind; ValueError for an array of more than one dimension. With the
+// GIL held.
+pybind11::list CollectTexts(pybind11::handle argument);
 
 // The pieces of CollectTexts that lookup_frame shares, each naming
 // `function` in its errors.
@@ -36,8 +30,8 @@ bool IsArray(pybind11::handle argument);
 // Not a list or tuple, but something NumPy makes an array of through
 // __array__ (a pandas Series): NumPy copies no item through Python then.
 bool HasArray(pybind11::handle argument);
-// For a NumPy array: ValueError for an array of more than one dimension, TypeError for one of
-// another kind than integers, str, bytes or objects.
+// For a NumPy array: ValueError for an array of more than one dimension,
+// TypeError for one of another kind than integers, str, bytes or objects.
 void CheckArray(const char* function, pybind11::handle array);
 // The str of each element of an array, as CollectTexts makes them.
 pybind11::list ArrayTexts(const char* function, pybind11::handle array);

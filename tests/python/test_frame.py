@@ -16,9 +16,10 @@ import pandas as pd  # noqa: E402
 import zorvane  # noqa: E402
 
 # Every status, pasted forms, a landline and services (each twice: equal
-# blocks of other kinds are one category), and texts the window rejects.
+# blocks of other kinds are one category), and texts the window rejects; no
+# blank line, which the batch skips.
 MIXED = [
-    "13800138000", "10000000000", "19200001234", "1380013800", "23800138000", "abc", "",
+    "13800138000", "10000000000", "19200001234", "1380013800", "23800138000", "abc",
     "-1380013800", "+86 138-0013-8000", "１３８００１３８０００", "075523456789",
     "(0755) 2345-6789", "110", "110", "10086", "95588", "4008123123", "北京", "1" * 40,
 ]
@@ -38,12 +39,20 @@ def values(frame: pd.DataFrame) -> dict:
     return {name: frame[name].tolist() for name in frame.columns}
 
 
+def first_difference(got: list, expected: list):
+    """The first row where two lists of records differ, or None: a diff of
+    tens of thousands of rows would take unittest minutes."""
+    if len(got) != len(expected):
+        return f"{len(got)} rows, not {len(expected)}"
+    return next(((i, g, e) for i, (g, e) in enumerate(zip(got, expected)) if g != e), None)
+
+
 class Records(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.db = zorvane.Database(support.DATABASE)
 
-    def test_same_records_as_lookup_many(self):
+    def test_same_records_as_lookup_many_and_the_batch(self):
         for texts in (MIXED, big_mixed()):
             for normalize in (False, True):
                 for all_numbers in (False, True):
@@ -54,8 +63,13 @@ class Records(unittest.TestCase):
                         expected = self.db.lookup_many(texts, normalize=normalize,
                                                        all_numbers=all_numbers)
                         self.assertEqual(list(frame.columns), list(expected))
-                        self.assertEqual(values(frame), expected)
                         self.assertIsInstance(frame.index, pd.RangeIndex)
+                        rows = support.rows(values(frame))
+                        self.assertIsNone(first_difference(rows, support.rows(expected)))
+                        # Both share the blocks' numbering: the batch is the
+                        # reference that does not.
+                        batch = support.batch_answers(texts, normalize, all_numbers=all_numbers)
+                        self.assertIsNone(first_difference(rows, batch))
 
     def test_every_column_but_input_is_categorical(self):
         frame = self.db.lookup_frame(big_mixed(), all_numbers=True)
@@ -91,7 +105,7 @@ class Inputs(unittest.TestCase):
     """Each kind of input gives lookup_many's records for the same texts,
     and the input column holds the caller's objects."""
 
-    TEXTS = ["13800138000", "１３８００１３８０００", "+86 138-0013-8000", "abc", "110"]
+    TEXTS = ["13800138000", "１３８００１３８０００", "+86 138-0013-8000", "abc", "110", ""]
     NUMBERS = [13800138000, 10000000000, 1380013800, 0, 19200001234]
 
     @classmethod
@@ -143,8 +157,8 @@ class Inputs(unittest.TestCase):
 
     def test_a_series_gives_its_values_and_its_index(self):
         for series, as_str in (
-            (pd.Series(self.TEXTS, index=[5, 3, 1, 9, 7]), self.TEXTS),
-            (pd.Series(self.TEXTS, dtype="string", index=list("abcde")), self.TEXTS),
+            (pd.Series(self.TEXTS, index=[5, 3, 1, 9, 7, 8]), self.TEXTS),
+            (pd.Series(self.TEXTS, dtype="string", index=list("abcdef")), self.TEXTS),
             (pd.Series(self.NUMBERS, index=range(10, 15)), [str(n) for n in self.NUMBERS]),
         ):
             with self.subTest(dtype=str(series.dtype)):
@@ -152,7 +166,7 @@ class Inputs(unittest.TestCase):
                 self.assertTrue(frame.index.equals(series.index))
                 self.assertEqual(frame.input.tolist(), series.tolist())
         # Joins back onto the frame it came from.
-        people = pd.DataFrame({"number": self.TEXTS}, index=[50, 40, 30, 20, 10])
+        people = pd.DataFrame({"number": self.TEXTS}, index=[50, 40, 30, 20, 10, 0])
         joined = people.join(self.db.lookup_frame(people["number"])[["status", "city"]])
         self.assertEqual(joined.loc[50, "city"], "北京")
         self.assertEqual(joined.loc[20, "status"], "bad_length")
