@@ -3,6 +3,8 @@
 
   lookup_frame over a list of 1,000,000 str   numbers/s against its rate goal
   the same, the first call of a fresh process  numbers/s against its goal
+  the same over 1,000,000 numbers of 2,000     numbers/s (no goal: what the
+  blocks                                       block categories cost)
   the frame's memory besides its input column  bytes a row against the goal
                                                (the codes, and the str of the
                                                block categories)
@@ -71,6 +73,14 @@ def mobile_numbers(count: int, seed: int) -> list:
         block = rand.choice(known) if rand.random() < 0.5 else rand.randrange(1000000, 2000000)
         numbers.append(f"{block}{rand.randrange(10000):04d}")
     return numbers
+
+
+def few_block_numbers(count: int, seed: int) -> list:
+    """count numbers of 2,000 blocks of the table."""
+    table = (ROOT / "data" / "number_blocks.tsv").read_text(encoding="utf-8")
+    rand = random.Random(seed)
+    known = rand.sample([line.split("\t", 1)[0] for line in table.splitlines()[1:]], 2000)
+    return [f"{rand.choice(known)}{rand.randrange(10000):04d}" for _ in range(count)]
 
 
 def median_seconds(work, runs: int) -> float:
@@ -197,6 +207,7 @@ def main() -> int:
     numbers = mobile_numbers(COUNT, SEED)
     frame, frame_faults = steady_rate(db.lookup_frame, numbers, runs)
     frame_first = first_rate(build, "lookup_frame", fresh)
+    frame_few, _ = steady_rate(db.lookup_frame, few_block_numbers(COUNT, SEED), runs)
     per_row, block_per_row = frame_bytes(db.lookup_frame(numbers))
     many, many_faults = steady_rate(db.lookup_many, numbers, runs)
     many_first = first_rate(build, "lookup_many", fresh)
@@ -212,6 +223,8 @@ def main() -> int:
         ("lookup_frame, first call", f"{frame_first / 1e6:.2f} M numbers/s",
          f"goal: {goal_frame_first / 1e6:g} M numbers/s", frame_first / goal_frame_first,
          frame_first >= goal_frame_first),
+        ("lookup_frame, numbers of 2,000 blocks", f"{frame_few / 1e6:.2f} M numbers/s",
+         "", None, None),
         ("lookup_frame, bytes a row besides input", f"{per_row:.1f} B",
          f"goal: {goal_frame_bytes:g} B", per_row / goal_frame_bytes,
          per_row <= goal_frame_bytes),

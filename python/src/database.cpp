@@ -65,7 +65,12 @@ py::object Database::LookupFrame(py::handle texts, bool normalize, bool all_numb
   const std::shared_ptr<const zorvane::LocationData> db = Held();
   // pandas first: without it nothing else is worth doing.
   const py::module_ pandas = ImportPandas();
-  if (!frame_categories_) frame_categories_.emplace(*db, cache_, pandas);
+  if (!frame_categories_) {
+    // Made aside: pandas may let another thread in meanwhile, which may make
+    // them too; the first made stays.
+    FrameCategories made(*db, cache_, pandas);
+    if (!frame_categories_) frame_categories_.emplace(std::move(made));
+  }
   return zorvane_python::LookupFrame(*db, *frame_categories_, pandas, texts,
                                      {.normalize = normalize, .all_numbers = all_numbers});
 }
