@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "python/src/block_ranks.h"
@@ -18,7 +19,11 @@ namespace py = pybind11;
 namespace zorvane_python {
 namespace {
 
-constexpr std::size_t kStatusCount = 6;  // kOk to kService
+constexpr std::size_t kStatusCount = static_cast<std::size_t>(zorvane::Status::kService) + 1;
+// carrier, area, province, city, zip and area_code, as the place table has them.
+constexpr std::size_t kPlaceTexts = std::tuple_size_v<zorvane::PlaceFields>;
+// Then a service's class and name; after input, status and block in kColumns.
+static_assert(kPlaceColumns == kPlaceTexts + 2 && kColumns.size() == kPlaceColumns + 3);
 
 // The width pandas keeps the codes of `count` categories in, the smallest
 // that holds them: codes made so are taken as they are, without a copy.
@@ -98,25 +103,24 @@ FrameCategories::Column PlaceColumn(std::size_t count, TextOf text_of, StrCache&
 py::object BlockColumn(BlockRanks& blocks, py::array_t<std::uint32_t>& codes,
                        const py::module_& pandas) {
   blocks.Sort();
-  const std::size_t width = CodeWidth(blocks.size());
   const auto n = static_cast<std::size_t>(codes.size());
   std::uint32_t* const code = codes.mutable_data();
-  py::array ranks;
+  // The ranks go over the codes when they take four bytes too.
+  std::optional<Codes> narrow;
+  if (const std::size_t width = CodeWidth(blocks.size()); width != 4) narrow.emplace(width, n);
   {
     std::optional<py::gil_scoped_release> released;
     if (n >= kReleaseGilFrom) released.emplace();
-    if (width == 4) {
-      for (std::size_t i = 0; i < n; ++i) code[i] = blocks.Rank(code[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t rank = blocks.Rank(code[i]);
+      if (narrow) {
+        narrow->Put(i, static_cast<std::int32_t>(rank));
+      } else {
+        code[i] = rank;
+      }
     }
   }
-  if (width == 4) {
-    ranks = codes.attr("view")("int32");
-  } else {
-    Codes narrow(width, n);
-    for (std::size_t i = 0; i < n; ++i)
-      narrow.Put(i, static_cast<std::int32_t>(blocks.Rank(code[i])));
-    ranks = narrow.array();
-  }
+  const py::array ranks = narrow ? narrow->array() : py::array(codes.attr("view")("int32"));
 
   py::array strs = ObjectArray(blocks.size());
   if (!blocks.MakeStrs(static_cast<PyObject**>(strs.mutable_data()))) throw py::error_already_set();
@@ -153,14 +157,14 @@ FrameCategories::FrameCategories(const zorvane::LocationData& db, StrCache& cach
   status_.width = CodeWidth(kStatusCount);
 
   const std::size_t count = db.places().size();
-  for (std::size_t c = 0; c < 6; ++c) {
+  for (std::size_t c = 0; c < kPlaceTexts; ++c) {
     places_[c] = PlaceColumn(
         count, [&db, c](std::uint32_t place) { return db.places()[place][c]; }, cache, pandas);
   }
-  places_[6] = PlaceColumn(
+  places_[kPlaceTexts] = PlaceColumn(
       count, [&db](std::uint32_t place) { return zorvane::ServiceClassOf(db.ServiceOf(place)); },
       cache, pandas);
-  places_[7] = PlaceColumn(
+  places_[kPlaceTexts + 1] = PlaceColumn(
       count, [&db](std::uint32_t place) { return zorvane::ServiceNameOf(db.ServiceOf(place)); },
       cache, pandas);
 }
