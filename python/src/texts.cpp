@@ -91,6 +91,15 @@ py::list ObjectTexts(const py::array& array) {
   return texts;
 }
 
+// NumPy is only asked when the caller has imported it: without it no
+// argument can be an array, and the module needs it for nothing else.
+bool NumpyImported() {
+  PyObject* numpy = PyImport_GetModule(py::str("numpy").ptr());
+  if (numpy == nullptr && PyErr_Occurred()) throw py::error_already_set();
+  Py_XDECREF(numpy);
+  return numpy != nullptr;
+}
+
 }  // namespace
 
 void CheckArray(const char* function, py::handle argument) {
@@ -122,19 +131,6 @@ py::list ArrayTexts(const char* function, py::handle argument) {
       return ObjectTexts(array);
   }
 }
-
-namespace {
-
-// NumPy is only asked when the caller has imported it: without it no
-// argument can be an array, and the module needs it for nothing else.
-bool NumpyImported() {
-  PyObject* numpy = PyImport_GetModule(py::str("numpy").ptr());
-  if (numpy == nullptr && PyErr_Occurred()) throw py::error_already_set();
-  Py_XDECREF(numpy);
-  return numpy != nullptr;
-}
-
-}  // namespace
 
 bool IsArray(py::handle argument) { return NumpyImported() && py::isinstance<py::array>(argument); }
 
