@@ -118,12 +118,10 @@ def first_rate(build: Path, method: str, fresh: int) -> float:
     return COUNT / statistics.median(times)
 
 
-def frame_bytes(frame) -> tuple:
-    """Bytes a row of the frame besides its input column: all of them, and
-    those of the block column's categories alone."""
-    usage = frame.memory_usage(index=True, deep=True).drop("input").sum()
-    blocks = frame["block"].cat.categories.memory_usage(deep=True)
-    return usage / len(frame), blocks / len(frame)
+def frame_bytes(frame) -> float:
+    """Bytes a row of the frame besides its input column (categories, which
+    are the database's and shared by every call, included)."""
+    return frame.memory_usage(index=True, deep=True).drop("input").sum() / len(frame)
 
 
 def lookup_ns(db, numbers: list, runs: int) -> float:
@@ -208,7 +206,7 @@ def main() -> int:
     frame, frame_faults = steady_rate(db.lookup_frame, numbers, runs)
     frame_first = first_rate(build, "lookup_frame", fresh)
     frame_few, _ = steady_rate(db.lookup_frame, few_block_numbers(COUNT, SEED), runs)
-    per_row, block_per_row = frame_bytes(db.lookup_frame(numbers))
+    per_row = frame_bytes(db.lookup_frame(numbers))
     many, many_faults = steady_rate(db.lookup_many, numbers, runs)
     many_first = first_rate(build, "lookup_many", fresh)
     phone = phonenumbers_rate(numbers[:compare_count], max(1, min(3, runs)))
@@ -228,7 +226,6 @@ def main() -> int:
         ("lookup_frame, bytes a row besides input", f"{per_row:.1f} B",
          f"goal: {goal_frame_bytes:g} B", per_row / goal_frame_bytes,
          per_row <= goal_frame_bytes),
-        ("  of which the block categories", f"{block_per_row:.1f} B", "", None, None),
         ("lookup_many, 1,000,000 str", f"{many / 1e6:.2f} M numbers/s",
          f"goal: {goal_many / 1e6:g} M numbers/s", many / goal_many, many >= goal_many),
         ("lookup_many, first call", f"{many_first / 1e6:.2f} M numbers/s",

@@ -181,9 +181,14 @@ py::object LookupFrame(const zorvane::LocationData& db, const FrameCategories& c
   for (std::size_t c = 0; c < place_columns; ++c) places.emplace_back(categories.place(c).width, n);
   // A place id the table lacks has no texts, as place 0.
   const std::size_t place_count = categories.place(0).code_of_place.size();
+  // A mobile number's block is seven digits: its value, in four bytes (0
+  // for a rejected text, whose block is no block). With all numbers a
+  // block may be a landline's national number, leading 0 and all: the
+  // call's distinct block texts are the column's categories then.
   py::array_t<std::uint32_t> block_codes(static_cast<py::ssize_t>(n));
   std::uint32_t* const block_code = block_codes.mutable_data();
-  BlockRanks blocks(n);
+  std::optional<BlockRanks> blocks;
+  if (options.all_numbers) blocks.emplace(n);
 
   std::string scratch;
   FrameTexts::Digits digits;
@@ -200,7 +205,12 @@ py::object LookupFrame(const zorvane::LocationData& db, const FrameCategories& c
       for (std::size_t c = 0; c < place_columns; ++c) {
         places[c].Put(i, categories.place(c).code_of_place[place]);
       }
-      block_code[i] = blocks.Add(answer.block);
+      if (blocks) {
+        block_code[i] = blocks->Add(answer.block);
+      } else {
+        const std::uint32_t value = SevenDigits(answer.block);
+        block_code[i] = value == kOtherBlock ? 0 : value;
+      }
     }
   }
 
@@ -209,7 +219,8 @@ py::object LookupFrame(const zorvane::LocationData& db, const FrameCategories& c
   columns[py::handle(ColumnKey(0))] = texts.input();
   columns[py::handle(ColumnKey(1))] =
       from_codes(status.array(), py::arg("dtype") = categories.status().dtype);
-  columns[py::handle(ColumnKey(2))] = BlockColumn(blocks, block_codes, pandas);
+  columns[py::handle(ColumnKey(2))] =
+      blocks ? BlockColumn(*blocks, block_codes, pandas) : py::object(block_codes);
   for (std::size_t c = 0; c < place_columns; ++c) {
     columns[py::handle(ColumnKey(c + 3))] =
         from_codes(places[c].array(), py::arg("dtype") = categories.place(c).dtype);

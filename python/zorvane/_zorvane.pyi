@@ -129,10 +129,12 @@ class Database:
         all_numbers: bool = False,
     ) -> pandas.DataFrame:
         """lookup_many's records as a pandas.DataFrame, the same columns in the
-        same order, one row per text. Every column but input is a
-        Categorical: status and the place columns have every status and
-        every place text of the database as categories, block the call's
-        distinct blocks. input holds the caller's objects (a copy of an
+        same order, one row per text. status and the place columns are
+        Categoricals with every status and every place text of the database
+        as categories. block is a uint32 column, the value of a mobile
+        number's seven-digit block (0 for a rejected text); with all_numbers
+        a Categorical of the call's distinct block texts (a landline's keeps
+        its leading 0). input holds the caller's objects (a copy of an
         array); a pandas Series gives the frame its index. Raises ImportError
         without pandas; releases the GIL while it looks up.
         """

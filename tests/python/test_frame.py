@@ -36,7 +36,20 @@ def big_mixed() -> list:
 
 
 def values(frame: pd.DataFrame) -> dict:
-    return {name: frame[name].tolist() for name in frame.columns}
+    """The frame's columns as lookup_many gives them: an integer block (the
+    mobile records') back to its seven digits."""
+    columns = {name: frame[name].tolist() for name in frame.columns}
+    if frame.block.dtype == np.uint32:
+        columns["block"] = [f"{block:07d}" for block in columns["block"]]
+    return columns
+
+
+def mobile_blocks(records: dict) -> dict:
+    """lookup_many's records with the block lookup_frame gives without all
+    numbers: seven digits, or 0000000 for a block that is not."""
+    blocks = [b if len(b) == 7 and b.isascii() and b.isdigit() else "0000000"
+              for b in records["block"]]
+    return {**records, "block": blocks}
 
 
 def first_difference(got: list, expected: list):
@@ -64,14 +77,21 @@ class Records(unittest.TestCase):
                                                        all_numbers=all_numbers)
                         self.assertEqual(list(frame.columns), list(expected))
                         self.assertIsInstance(frame.index, pd.RangeIndex)
+                        if not all_numbers:
+                            self.assertEqual(frame.block.dtype, np.uint32)
+                            expected = mobile_blocks(expected)
                         rows = support.rows(values(frame))
                         self.assertIsNone(first_difference(rows, support.rows(expected)))
-                        # Both share the blocks' numbering: the batch is the
-                        # reference that does not.
-                        batch = support.batch_answers(texts, normalize, all_numbers=all_numbers)
-                        self.assertIsNone(first_difference(rows, batch))
+                        if all_numbers:
+                            # Both share the blocks' numbering: the batch is
+                            # the reference that does not.
+                            batch = support.batch_answers(texts, normalize,
+                                                          all_numbers=all_numbers)
+                            self.assertIsNone(first_difference(rows, batch))
 
     def test_every_column_but_input_is_categorical(self):
+        # With all numbers the block column is one too (a landline's block
+        # keeps its leading 0).
         frame = self.db.lookup_frame(big_mixed(), all_numbers=True)
         for name in support.ALL_NUMBERS_COLUMNS[1:]:
             with self.subTest(column=name):
@@ -115,6 +135,8 @@ class Inputs(unittest.TestCase):
     def check(self, texts, as_str, **options):
         frame = self.db.lookup_frame(texts, **options)
         expected = self.db.lookup_many(as_str, **options)
+        if not options.get("all_numbers"):
+            expected = mobile_blocks(expected)
         self.assertEqual({k: v for k, v in values(frame).items() if k != "input"},
                          {k: v for k, v in expected.items() if k != "input"})
         return frame
