@@ -13,7 +13,8 @@ PACKAGES_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvf
   chromium chromium-driver python3-selenium python3-jsonschema"
 PACKAGES_FUZZ="clang libclang-rt-14-dev"
 PACKAGES_LINT="clang-tidy cppcheck clang-format"
-PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time python3-phonenumbers wrk nginx-light curl"
+PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time python3-phonenumbers python3-pandas wrk
+  nginx-light curl"
 PACKAGES_SCREENSHOT="xvfb openbox xdotool x11-utils imagemagick"
 # The Debian packages (scripts/package.sh): the manual pages' tool, the
 # packaging and its checks, and debootstrap for the installation test.

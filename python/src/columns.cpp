@@ -1,14 +1,17 @@
 #include "python/src/columns.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "python/src/block_ids.h"
+#include "python/src/block_ranks.h"
 #include "python/src/dense_ids.h"
 #include "python/src/interned.h"
 #include "python/src/record_type.h"
+#include "python/src/release_gil.h"
+#include "python/src/texts.h"
 
 namespace py = pybind11;
 
@@ -53,43 +56,6 @@ struct RowHash {
   }
 };
 
-// A block in four bytes: the value of seven ASCII digits (what every
-// eleven-digit number has), else kOtherBlock plus the index of its text
-// among the call's other blocks.
-constexpr std::uint32_t kOtherBlock = 0x80000000u;
-
-struct OtherBlock {
-  std::array<char, 32> text;
-  std::uint8_t size;
-};
-
-std::uint32_t BlockCode(const zorvane::Record& r, std::vector<OtherBlock>* others) {
-  const std::string_view block = r.block();
-  if (block.size() == 7) {
-    std::uint32_t value = 0;
-    bool digits = true;
-    for (char c : block) {
-      digits = digits && c >= '0' && c <= '9';
-      value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    if (digits) return value;
-  }
-  others->push_back({r.block_text, r.block_size});
-  return kOtherBlock | static_cast<std::uint32_t>(others->size() - 1);
-}
-
-PyObject* BlockStr(std::uint32_t code, const std::vector<OtherBlock>& others) {
-  if (code & kOtherBlock) {
-    const OtherBlock& other = others[code & ~kOtherBlock];
-    return PyUnicode_DecodeUTF8(other.text.data(), other.size, "replace");
-  }
-  PyObject* str = PyUnicode_New(7, 127);
-  if (str == nullptr) return nullptr;
-  Py_UCS1* digits = PyUnicode_1BYTE_DATA(str);
-  for (int i = 6; i >= 0; --i, code /= 10) digits[i] = static_cast<Py_UCS1>('0' + code % 10);
-  return str;
-}
-
 // A record as the numbers of its row and its block.
 struct Answer {
   std::uint32_t row;
@@ -100,25 +66,32 @@ struct Answer {
 struct Lookups {
   std::vector<Answer> answers;
   DenseIds<Row, RowHash> rows;
-  BlockIds blocks;
-  std::vector<OtherBlock> others;
+  BlockRanks blocks;
 };
 
-// Below this many texts the lookups take less time than handing the GIL to
-// another thread and waiting to get it back.
-constexpr std::size_t kReleaseGilFrom = 256;
+// Texts looked up at a time: the views of a chunk are all the scratch the
+// texts take, and the GIL is taken back once a chunk.
+constexpr std::size_t kChunk = std::size_t{1} << 14;
 
-Lookups LookUp(const zorvane::Database& db, const std::vector<std::string_view>& texts,
+Lookups LookUp(const zorvane::LocationData& db, const py::list& texts,
                const zorvane::LookupOptions& options) {
-  const std::size_t n = texts.size();
-  Lookups lookups{std::vector<Answer>(n), {}, BlockIds(n), {}};
-  std::optional<py::gil_scoped_release> released;
-  if (n >= kReleaseGilFrom) released.emplace();
-  for (std::size_t i = 0; i < n; ++i) {
-    const zorvane::Record r = db.Lookup(texts[i], options);
-    lookups.answers[i] = {lookups.rows.Add(Row(r)),
-                          lookups.blocks.Add(BlockCode(r, &lookups.others))};
+  const auto n = static_cast<std::size_t>(PyList_GET_SIZE(texts.ptr()));
+  Lookups lookups{std::vector<Answer>(n), {}, BlockRanks(n)};
+  std::vector<std::string_view> utf8(std::min(n, kChunk));
+  for (std::size_t begin = 0; begin < n; begin += kChunk) {
+    const std::size_t end = std::min(n, begin + kChunk);
+    for (std::size_t i = begin; i < end; ++i) {
+      utf8[i - begin] =
+          ItemUtf8("lookup_many", i, PyList_GET_ITEM(texts.ptr(), static_cast<py::ssize_t>(i)));
+    }
+    std::optional<py::gil_scoped_release> released;
+    if (n >= kReleaseGilFrom) released.emplace();
+    for (std::size_t i = begin; i < end; ++i) {
+      const zorvane::Record r = db.Lookup(utf8[i - begin], options);
+      lookups.answers[i] = {lookups.rows.Add(Row(r)), lookups.blocks.Add(r.block())};
+    }
   }
+  lookups.blocks.Sort();
   return lookups;
 }
 
@@ -141,38 +114,36 @@ std::vector<RowStr> RowStrs(const std::vector<Row>& rows, StrCache& cache) {
   return strs;
 }
 
-std::vector<py::object> BlockStrs(const Lookups& lookups) {
-  const std::vector<std::uint32_t>& blocks = lookups.blocks.blocks();
-  std::vector<py::object> strs(blocks.size());
-  for (std::size_t b = 0; b < strs.size(); ++b) {
-    strs[b] = py::reinterpret_steal<py::object>(BlockStr(blocks[b], lookups.others));
-    if (!strs[b]) throw py::error_already_set();
-  }
+// The str of each distinct block, by its rank.
+std::vector<py::object> BlockStrs(const BlockRanks& blocks) {
+  std::vector<PyObject*> made(blocks.size());
+  const bool all_made = blocks.MakeStrs(made.data());
+  std::vector<py::object> strs(made.size());
+  for (std::size_t b = 0; b < strs.size(); ++b)
+    strs[b] = py::reinterpret_steal<py::object>(made[b]);
+  if (!all_made) throw py::error_already_set();
   return strs;
 }
 
 }  // namespace
 
-py::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts,
+py::dict LookupColumns(const zorvane::LocationData& db, StrCache& cache, py::list texts,
                        const zorvane::LookupOptions& options) {
-  const std::size_t n = texts.utf8.size();
+  const auto n = static_cast<std::size_t>(PyList_GET_SIZE(texts.ptr()));
   if (n >= kOtherBlock) throw py::value_error("lookup_many() takes fewer than 2**31 texts");
-  Lookups lookups = LookUp(db, texts.utf8, options);
-  // Scratch is given back as soon as it is done with (the views now, the
-  // block table once the block strs exist), so that the lists reuse its
-  // memory instead of taking as much again from the system: each page new
-  // to the process costs a trip into the kernel.
-  std::vector<std::string_view>().swap(texts.utf8);
+  // Scratch stays small (the views of a chunk, the blocks' bitmap): each
+  // page new to the process costs a trip into the kernel, and the lists
+  // take what the process has already freed.
+  const Lookups lookups = LookUp(db, texts, options);
   const std::vector<RowStr> row_strs = RowStrs(lookups.rows.keys(), cache);
-  const std::vector<py::object> block_strs = BlockStrs(lookups);
-  lookups.blocks = BlockIds(0);
+  const std::vector<py::object> block_strs = BlockStrs(lookups.blocks);
 
   // kColumns: input, status, block, then the six texts and, with
   // all_numbers, the service's two.
   const auto size = static_cast<py::ssize_t>(n);
   const std::size_t count = options.all_numbers ? kColumns.size() : kTupleFields;
   std::array<py::list, kColumns.size()> columns;
-  columns[0] = std::move(texts.objects);
+  columns[0] = std::move(texts);
   for (std::size_t c = 1; c < count; ++c) {
     columns[c] = py::reinterpret_steal<py::list>(PyList_New(size));
     if (!columns[c]) throw py::error_already_set();
@@ -183,7 +154,7 @@ py::dict LookupColumns(const zorvane::Database& db, StrCache& cache, Texts texts
     const Answer& answer = lookups.answers[static_cast<std::size_t>(i)];
     const RowStr& strs = row_strs[answer.row];
     PyList_SET_ITEM(status, i, Py_NewRef(strs[0]));
-    PyList_SET_ITEM(block, i, Py_NewRef(block_strs[answer.block].ptr()));
+    PyList_SET_ITEM(block, i, Py_NewRef(block_strs[lookups.blocks.Rank(answer.block)].ptr()));
     for (std::size_t f = 1; f + 2 < kTupleFields; ++f) {
       PyList_SET_ITEM(columns[f + 2].ptr(), i, Py_NewRef(strs[f]));
     }

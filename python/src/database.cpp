@@ -15,9 +15,10 @@ namespace zorvane_python {
 
 namespace {
 
-std::unique_ptr<zorvane::Database> Open(const std::string& path) {
+std::unique_ptr<zorvane::LocationData> Open(const std::string& path) {
   zorvane::OpenError error;
-  std::unique_ptr<zorvane::Database> db = zorvane::Database::Open(path, &error);
+  std::unique_ptr<zorvane::LocationData> db =
+      zorvane::LocationData::Open(path.empty() ? zorvane::DefaultDatabasePath() : path, &error);
   if (!db) throw OpenError(error.code, error.message);
   return db;
 }
@@ -26,7 +27,7 @@ std::unique_ptr<zorvane::Database> Open(const std::string& path) {
 
 Database::Database(const std::string& path) : db_(Open(path)), path_(db_->path()) {}
 
-std::shared_ptr<const zorvane::Database> Database::Held() const {
+std::shared_ptr<const zorvane::LocationData> Database::Held() const {
   if (db_ == nullptr) throw ClosedError("the database " + path_ + " is closed");
   return db_;
 }
@@ -55,25 +56,39 @@ py::object Database::Lookup(py::handle text, bool normalize, bool all_numbers) {
 }
 
 py::dict Database::LookupMany(py::handle texts, bool normalize, bool all_numbers) {
-  const std::shared_ptr<const zorvane::Database> db = Held();
+  const std::shared_ptr<const zorvane::LocationData> db = Held();
   return LookupColumns(*db, cache_, CollectTexts(texts),
                        {.normalize = normalize, .all_numbers = all_numbers});
 }
 
+py::object Database::LookupFrame(py::handle texts, bool normalize, bool all_numbers) {
+  const std::shared_ptr<const zorvane::LocationData> db = Held();
+  // pandas first: without it nothing else is worth doing.
+  const py::module_ pandas = ImportPandas();
+  if (!frame_categories_) {
+    // Made aside: pandas may let another thread in meanwhile, which may make
+    // them too; the first made stays.
+    FrameCategories made(*db, cache_, pandas);
+    if (!frame_categories_) frame_categories_.emplace(std::move(made));
+  }
+  return zorvane_python::LookupFrame(*db, *frame_categories_, pandas, texts,
+                                     {.normalize = normalize, .all_numbers = all_numbers});
+}
+
 py::list Database::CitiesOfAreaCode(py::handle code) {
-  return CityList(db().CitiesOfAreaCode(TextArgument("cities_of_area_code", code)), cache_);
+  return CityList(db().area_codes().OfCode(TextArgument("cities_of_area_code", code)), cache_);
 }
 
 py::list Database::CitiesNamed(py::handle name) {
-  return CityList(db().CitiesNamed(TextArgument("cities_named", name)), cache_);
+  return CityList(db().area_codes().Named(TextArgument("cities_named", name)), cache_);
 }
 
 py::list Database::CitiesOfZip(py::handle zip) {
-  return CityList(db().CitiesOfZip(TextArgument("cities_of_zip", zip)), cache_);
+  return CityList(db().area_codes().OfZip(TextArgument("cities_of_zip", zip)), cache_);
 }
 
 py::list Database::BlocksOf(py::handle city) {
-  const std::shared_ptr<const zorvane::Database> db = Held();
+  const std::shared_ptr<const zorvane::LocationData> db = Held();
   const zorvane::City c = CityOf("blocks_of", city);
   std::vector<zorvane::CarrierBlocks> counts;
   {

@@ -1,13 +1,17 @@
-// zorvane.Database: an open zorvane::Database and the str objects of its
-// texts.
+// zorvane.Database: an open database and the str objects of its texts. It
+// holds the engine's LocationData, as the C API does: lookup_frame codes its
+// rows by the place ids, which the public Record does not carry.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "core/location_data.h"
+#include "python/src/frame.h"
 #include "python/src/str_cache.h"
 #include "zorvane/database.h"
 
@@ -40,6 +44,8 @@ class Database {
   pybind11::object Lookup(pybind11::handle text, bool normalize, bool all_numbers);
   // See LookupColumns.
   pybind11::dict LookupMany(pybind11::handle texts, bool normalize, bool all_numbers);
+  // See LookupFrame.
+  pybind11::object LookupFrame(pybind11::handle texts, bool normalize, bool all_numbers);
 
   // Lists of zorvane.City; TypeError when the argument is not a str.
   pybind11::list CitiesOfAreaCode(pybind11::handle code);
@@ -51,7 +57,7 @@ class Database {
 
   // The open database; ClosedError after Close(). The reference stays valid
   // while the caller holds the GIL (Close needs it too).
-  const zorvane::Database& db() const { return *Held(); }
+  const zorvane::LocationData& db() const { return *Held(); }
   // The file that was opened; after Close() too.
   const std::string& path() const { return path_; }
   bool closed() const { return db_ == nullptr; }
@@ -61,11 +67,13 @@ class Database {
 
  private:
   // The database for a call, which keeps it while the call runs.
-  std::shared_ptr<const zorvane::Database> Held() const;
+  std::shared_ptr<const zorvane::LocationData> Held() const;
 
-  std::shared_ptr<const zorvane::Database> db_;
+  std::shared_ptr<const zorvane::LocationData> db_;
   std::string path_;
   StrCache cache_;  // keyed by where the texts of db_ lie
+  // lookup_frame's categories, made by its first call.
+  std::optional<FrameCategories> frame_categories_;
 };
 
 }  // namespace zorvane_python

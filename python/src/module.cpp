@@ -87,6 +87,23 @@ constexpr char kLookupManyDoc[] =
     "meanwhile. Raises TypeError for an item that is not a str (naming its\n"
     "index), for a single str, and for an array of another kind.";
 
+constexpr char kLookupFrameDoc[] =
+    "lookup_frame(self, texts, /, *, normalize=False, all_numbers=False)\n--\n\n"
+    "Looks up many texts at once, as lookup_many() does, and returns their\n"
+    "records as a pandas.DataFrame with the same columns in the same order,\n"
+    "one row per text in the order given. Needs pandas, which it imports;\n"
+    "raises ImportError without it.\n\n"
+    "Every column but input is a pandas.Categorical, its codes made without a\n"
+    "str per row: status, carrier and the place columns (and with all_numbers\n"
+    "service_class and service_name) have as categories every status, and\n"
+    "every text of the database's places, the same for each call, so that\n"
+    "frames of one database concatenate as Categoricals; block has the call's\n"
+    "distinct blocks, sorted. The input column holds the caller's objects: the\n"
+    "str of an iterable, or a copy of an array (integers stay integers). A\n"
+    "pandas Series gives the frame its index.\n\n"
+    "texts is what lookup_many() takes, and raises the same errors. The GIL\n"
+    "is released while the numbers are looked up.";
+
 constexpr char kCitiesOfAreaCodeDoc[] =
     "cities_of_area_code(self, code, /)\n--\n\n"
     "The cities of an area code, with or without its 0 ('0755', '755'), as a\n"
@@ -205,6 +222,8 @@ PYBIND11_MODULE(_zorvane, m) {
            py::arg("normalize") = false, py::arg("all_numbers") = false, kLookupDoc)
       .def("lookup_many", &Database::LookupMany, py::arg("texts"), py::pos_only(), py::kw_only(),
            py::arg("normalize") = false, py::arg("all_numbers") = false, kLookupManyDoc)
+      .def("lookup_frame", &Database::LookupFrame, py::arg("texts"), py::pos_only(), py::kw_only(),
+           py::arg("normalize") = false, py::arg("all_numbers") = false, kLookupFrameDoc)
       .def("cities_of_area_code", &Database::CitiesOfAreaCode, py::arg("code"), py::pos_only(),
            kCitiesOfAreaCodeDoc)
       .def("cities_named", &Database::CitiesNamed, py::arg("name"), py::pos_only(), kCitiesNamedDoc)

@@ -13,8 +13,6 @@ namespace py = pybind11;
 namespace zorvane_python {
 namespace {
 
-std::string TypeName(PyObject* object) { return Py_TYPE(object)->tp_name; }
-
 py::list NewList(py::ssize_t size) {
   PyObject* list = PyList_New(size);
   if (list == nullptr) throw py::error_already_set();
@@ -93,29 +91,6 @@ py::list ObjectTexts(const py::array& array) {
   return texts;
 }
 
-py::list ArrayTexts(const py::array& array) {
-  if (array.ndim() != 1) {
-    throw py::value_error("lookup_many() takes a one-dimensional array, not one of " +
-                          std::to_string(array.ndim()) + " dimensions");
-  }
-  switch (array.dtype().kind()) {
-    case 'i':
-      return IntegerTexts<std::int64_t>(array);
-    case 'u':
-      return IntegerTexts<std::uint64_t>(array);
-    case 'U':
-      return UnicodeTexts(array);
-    case 'S':
-      return BytesTexts(array);
-    case 'O':
-      return ObjectTexts(array);
-    default:
-      throw py::type_error("lookup_many() cannot look up an array of " +
-                           py::str(array.dtype()).cast<std::string>() +
-                           "; pass integers or strings");
-  }
-}
-
 // NumPy is only asked when the caller has imported it: without it no
 // argument can be an array, and the module needs it for nothing else.
 bool NumpyImported() {
@@ -125,12 +100,44 @@ bool NumpyImported() {
   return numpy != nullptr;
 }
 
+}  // namespace
+
+void CheckArray(const char* function, py::handle argument) {
+  const auto array = py::reinterpret_borrow<py::array>(argument);
+  if (array.ndim() != 1) {
+    throw py::value_error(std::string(function) + "() takes a one-dimensional array, not one of " +
+                          std::to_string(array.ndim()) + " dimensions");
+  }
+  const char kind = array.dtype().kind();
+  if (kind != 'i' && kind != 'u' && kind != 'U' && kind != 'S' && kind != 'O') {
+    throw py::type_error(std::string(function) + "() cannot look up an array of " +
+                         py::str(array.dtype()).cast<std::string>() + "; pass integers or strings");
+  }
+}
+
+py::list ArrayTexts(const char* function, py::handle argument) {
+  CheckArray(function, argument);
+  const auto array = py::reinterpret_borrow<py::array>(argument);
+  switch (array.dtype().kind()) {
+    case 'i':
+      return IntegerTexts<std::int64_t>(array);
+    case 'u':
+      return IntegerTexts<std::uint64_t>(array);
+    case 'U':
+      return UnicodeTexts(array);
+    case 'S':
+      return BytesTexts(array);
+    default:
+      return ObjectTexts(array);
+  }
+}
+
 bool IsArray(py::handle argument) { return NumpyImported() && py::isinstance<py::array>(argument); }
 
-// Such as a pandas Series: NumPy turns it into an array without copying the
-// items one by one through Python.
 bool HasArray(py::handle argument) {
-  return NumpyImported() && py::hasattr(py::type::of(argument), "__array__");
+  PyObject* const object = argument.ptr();
+  return !PyList_Check(object) && !PyTuple_Check(object) && NumpyImported() &&
+         py::hasattr(py::type::of(argument), "__array__");
 }
 
 py::list IterableTexts(py::handle argument) {
@@ -146,7 +153,23 @@ py::list IterableTexts(py::handle argument) {
   return texts;
 }
 
-}  // namespace
+std::string TypeName(PyObject* object) { return Py_TYPE(object)->tp_name; }
+
+void CheckNotOneText(const char* function, py::handle argument) {
+  PyObject* const object = argument.ptr();
+  if (PyUnicode_Check(object) || PyBytes_Check(object) || PyByteArray_Check(object)) {
+    throw py::type_error(std::string(function) + "() takes an iterable of str, not a single " +
+                         TypeName(object) + "; use lookup() for one text");
+  }
+}
+
+std::string_view ItemUtf8(const char* function, std::size_t index, PyObject* item) {
+  if (!PyUnicode_Check(item)) {
+    throw py::type_error(std::string(function) + "(): item " + std::to_string(index) + " is " +
+                         TypeName(item) + ", not str");
+  }
+  return Utf8Of(item);
+}
 
 std::string_view Utf8Of(PyObject* text) {
   Py_ssize_t size;
@@ -162,31 +185,14 @@ std::string_view TextArgument(const char* function, py::handle text) {
   return Utf8Of(text.ptr());
 }
 
-Texts CollectTexts(py::handle argument) {
-  PyObject* const object = argument.ptr();
-  if (PyUnicode_Check(object) || PyBytes_Check(object) || PyByteArray_Check(object)) {
-    throw py::type_error("lookup_many() takes an iterable of str, not a single " +
-                         TypeName(object) + "; use lookup() for one text");
+py::list CollectTexts(py::handle argument) {
+  constexpr char kFunction[] = "lookup_many";
+  CheckNotOneText(kFunction, argument);
+  if (IsArray(argument)) return ArrayTexts(kFunction, argument);
+  if (HasArray(argument)) {
+    return ArrayTexts(kFunction, py::module_::import("numpy").attr("asarray")(argument));
   }
-  Texts texts;
-  if (IsArray(argument)) {
-    texts.objects = ArrayTexts(py::reinterpret_borrow<py::array>(argument));
-  } else if (!PyList_Check(object) && !PyTuple_Check(object) && HasArray(argument)) {
-    texts.objects = ArrayTexts(py::module_::import("numpy").attr("asarray")(argument));
-  } else {
-    texts.objects = IterableTexts(argument);
-  }
-  const auto size = static_cast<std::size_t>(PyList_GET_SIZE(texts.objects.ptr()));
-  texts.utf8.resize(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    PyObject* item = PyList_GET_ITEM(texts.objects.ptr(), static_cast<py::ssize_t>(i));
-    if (!PyUnicode_Check(item)) {
-      throw py::type_error("lookup_many(): item " + std::to_string(i) + " is " + TypeName(item) +
-                           ", not str");
-    }
-    texts.utf8[i] = Utf8Of(item);
-  }
-  return texts;
+  return IterableTexts(argument);
 }
 
 }  // namespace zorvane_python

@@ -5,6 +5,7 @@ number belongs: the lookup of Zorvane's window as a Python module.
     db = zorvane.Database()             # $ZORVANE_DB, else the installed database
     r = db.lookup("13800138000")        # r.status == "ok", r.carrier == "中国移动", r.area == "北京"
     columns = db.lookup_many(numbers)   # a dict of lists, for pandas.DataFrame(columns)
+    frame = db.lookup_frame(numbers)    # a pandas.DataFrame of Categoricals
     r = db.lookup("075523456789", all_numbers=True)  # r.status == "landline", r.city == "深圳"
     cities = db.cities_named("吉林")     # zorvane.City records: the province's and the city's
 

@@ -3,6 +3,8 @@ from collections.abc import Iterable
 from types import TracebackType
 from typing import Any, Final, Literal, Protocol, final
 
+import pandas
+
 __version__: Final[str]
 # (major, minor, patch) of the library, as __version__ says it.
 version_info: Final[tuple[int, int, int]]
@@ -117,6 +119,24 @@ class Database:
         province, city, zip and area_code as lists of equal length, with ""
         for the place of a text whose status is not "ok"; with all_numbers
         also service_class and service_name. Releases the GIL while it looks up.
+        """
+    def lookup_frame(
+        self,
+        texts: Iterable[str] | _SupportsArray,
+        /,
+        *,
+        normalize: bool = False,
+        all_numbers: bool = False,
+    ) -> pandas.DataFrame:
+        """lookup_many's records as a pandas.DataFrame, the same columns in the
+        same order, one row per text. status and the place columns are
+        Categoricals with every status and every place text of the database
+        as categories. block is a uint32 column, the value of a mobile
+        number's seven-digit block (0 for a rejected text); with all_numbers
+        a Categorical of the call's distinct block texts (a landline's keeps
+        its leading 0). input holds the caller's objects (a copy of an
+        array); a pandas Series gives the frame its index. Raises ImportError
+        without pandas; releases the GIL while it looks up.
         """
     def cities_of_area_code(self, code: str, /) -> list[City]:
         """The cities of an area code, with or without its 0; [] for an unknown one."""

@@ -66,6 +66,7 @@ class Docs(unittest.TestCase):
     def test_help_documents_every_member(self):
         text = pydoc.render_doc(zorvane, renderer=pydoc.plaintext)
         for name in ("lookup_many(self, texts, /, *, normalize=False, all_numbers=False)",
+                     "lookup_frame(self, texts, /, *, normalize=False, all_numbers=False)",
                      "lookup(self, text, /, *, normalize=False, all_numbers=False)",
                      "cities_of_area_code(self, code, /)", "cities_named(self, name, /)",
                      "cities_of_zip(self, zip, /)", "blocks_of(self, city, /)", "class Record",

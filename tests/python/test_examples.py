@@ -42,8 +42,11 @@ class Examples(unittest.TestCase):
         df = names["df"]
         self.assertEqual(list(df.columns), support.COLUMNS)
         self.assertEqual(list(df.status), ["ok", "ok", "ok", "not_found", "bad_length"])
-        self.assertEqual(support.rows(self.db.lookup_many(names["numbers"], normalize=True)),
-                         df.to_dict("records"))
+        expected = support.rows(self.db.lookup_many(names["numbers"], normalize=True))
+        for record in expected:  # the frame's block: the seven digits' value, else 0
+            block = record["block"]
+            record["block"] = int(block) if len(block) == 7 and block.isdigit() else 0
+        self.assertEqual(expected, df.to_dict("records"))
         self.assertIn("中国移动", out)
 
     def test_dask_partitions(self):
@@ -57,6 +60,9 @@ class Examples(unittest.TestCase):
             with self.subTest(column=column):
                 self.assertEqual(located[column].tolist(), whole[column].tolist())
         self.assertGreater(len(set(located["carrier"])), 3)
+        # The partitions' frames share their categories, so Dask's
+        # concatenation keeps them Categoricals.
+        self.assertIsInstance(located["city"].dtype, pd.CategoricalDtype)
         self.assertIn("中国联通", out)
 
     def test_a_series_is_looked_up_as_its_values(self):

@@ -1,9 +1,9 @@
-"""lookup_many lets other threads run while it looks up.
+"""lookup_many and lookup_frame let other threads run while they look up.
 
 With a switch interval far longer than the test, a thread that holds the GIL
 keeps it until it gives it up itself. The counting thread gives it up at
-every step (time.sleep), the main thread only where lookup_many does: the
-count moves during the call only if lookup_many released the GIL."""
+every step (time.sleep), the main thread only where the call does: the
+count moves during the call only if it released the GIL."""
 import sys
 import threading
 import time
@@ -15,9 +15,25 @@ import zorvane
 BOUND = 30  # seconds for anything that waits
 
 
+def pandas_imported() -> bool:
+    try:
+        import pandas  # noqa: F401
+    except ImportError:
+        return False
+    return True
+
+
 class Gil(unittest.TestCase):
     def test_other_threads_run_during_lookup_many(self):
+        self.check_other_threads_run("lookup_many")
+
+    @unittest.skipUnless(pandas_imported(), "needs python3-pandas")
+    def test_other_threads_run_during_lookup_frame(self):
+        self.check_other_threads_run("lookup_frame")
+
+    def check_other_threads_run(self, method: str):
         db = zorvane.Database(support.DATABASE)
+        look_up = getattr(db, method)
         numbers = [str(13800000000 + i * 7919) for i in range(1_000_000)]
         count = 0
         stop = threading.Event()
@@ -42,11 +58,11 @@ class Gil(unittest.TestCase):
             # a busy machine; without the release it never moves.
             for _ in range(5):
                 before = count
-                columns = db.lookup_many(numbers)
+                columns = look_up(numbers)
                 moved.append(count - before)
                 if moved[-1] > 0:
                     break
-            self.assertGreater(moved[-1], 0, f"no progress during lookup_many: {moved}")
+            self.assertGreater(moved[-1], 0, f"no progress during {method}: {moved}")
             self.assertEqual(len(columns["status"]), len(numbers))
         finally:
             stop.set()
