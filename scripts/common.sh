@@ -9,7 +9,7 @@ PACKAGES_BUILD="g++ cmake ninja-build pkgconf libsqlite3-dev libssl-dev qt6-base
 # scdoc makes the test build render the manual pages, so that a page it
 # refuses fails the tests, not only the packaging.
 PACKAGES_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xdotool xclip
-  valgrind python3 curl python3-numpy python3-pandas python3-dask scdoc"
+  valgrind python3 curl python3-numpy python3-pandas python3-dask scdoc python3-jsonschema"
 PACKAGES_FUZZ="clang libclang-rt-14-dev"
 PACKAGES_LINT="clang-tidy cppcheck clang-format"
 PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time python3-phonenumbers wrk nginx-light curl"
