@@ -18,8 +18,10 @@ struct Reply {
   std::string content_type = "application/json";
   std::string body;
   std::string_view allow = {};  // the Allow header of a 405
-  // A page's Content-Security-Policy and Cache-Control headers.
+  // A page's Content-Security-Policy (enforced, and report-only) and
+  // Cache-Control headers.
   std::string_view security_policy = {};
+  std::string_view security_policy_report_only = {};
   std::string_view cache_control = {};
 };
 

@@ -26,6 +26,9 @@ Response ResponseOf(Reply reply, unsigned version, bool keep_alive, bool head) {
     response.set("Content-Security-Policy", reply.security_policy);
     response.set("Referrer-Policy", "no-referrer");
   }
+  if (!reply.security_policy_report_only.empty()) {
+    response.set("Content-Security-Policy-Report-Only", reply.security_policy_report_only);
+  }
   if (!reply.cache_control.empty()) response.set(http::field::cache_control, reply.cache_control);
   if (reply.status == 503) response.set(http::field::retry_after, "1");
   response.keep_alive(keep_alive);

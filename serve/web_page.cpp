@@ -27,6 +27,7 @@ namespace {
 constexpr std::string_view kSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
     "img-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
+constexpr std::string_view kReportOnlyPolicy = "require-trusted-types-for 'script'";
 
 // The page's text, UTF-8, escaped for HTML text and attribute values.
 std::string Html(std::string_view text) {
@@ -158,6 +159,7 @@ Reply Page(unsigned status, const Answer& answer, std::string_view error) {
   Replace(&page, "<!--ZV:SHOWN-->", answer.message.empty() ? "hidden" : "");
   Reply reply{status, "text/html; charset=utf-8", std::move(page)};
   reply.security_policy = kSecurityPolicy;
+  reply.security_policy_report_only = kReportOnlyPolicy;
   reply.cache_control = "no-store";
   return reply;
 }
@@ -185,6 +187,11 @@ Reply PageReply(std::string_view query, const Dataset* data) {
   LookupQuery parsed;
   if (const std::optional<std::string> error = ParseLookupQuery(query, &parsed)) {
     return Page(400, initial, *error);
+  }
+  // The page answers as the window does: a mobile number, as it is typed.
+  if (parsed.normalize || parsed.all_numbers) {
+    return Page(400, initial,
+                "the page takes number alone; normalize and all_numbers are /v1/lookup's");
   }
   if (!parsed.number) return Page(200, initial, "");
   if (!data) return Page(503, initial, "no data loaded");
