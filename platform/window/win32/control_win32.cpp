@@ -24,13 +24,13 @@ void 控件基类::接管句柄(HWND 句柄) {
   句柄_ = 句柄;
   if (句柄_ == nullptr) return;
   SetPropW(句柄_, kControlProperty, this);
-  if (!无障碍名称_.empty() || !无障碍描述_.empty()) 公布无障碍信息();
 }
 
 // Screen readers take a control's name from its text or the label before
 // it; the accessibility property service overrides both. Where the service
 // is missing the control keeps what the system gives it.
 void 控件基类::公布无障碍信息() {
+  if (句柄_ == nullptr || (无障碍名称_.empty() && 无障碍描述_.empty()) || !win32::确保COM()) return;
   IAccPropServices* 服务 = nullptr;
   if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IAccPropServices, reinterpret_cast<void**>(&服务)))) {
@@ -75,7 +75,8 @@ void 控件::置焦点() {
 void 控件::置无障碍信息(std::string_view 名称, std::string_view 描述) {
   无障碍名称_ = win32::宽文本(名称);
   无障碍描述_ = win32::宽文本(描述);
-  if (句柄() != nullptr) 公布无障碍信息();
+  // Before its window is shown the window publishes them all at once.
+  if (句柄() != nullptr && IsWindowVisible(句柄())) 公布无障碍信息();
 }
 
 }  // namespace platform

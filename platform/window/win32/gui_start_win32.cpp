@@ -3,7 +3,6 @@
 #include "platform/window/window.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 namespace platform {
 namespace {
@@ -13,15 +12,8 @@ class Win32图形界面 final : public 图形界面 {
   Win32图形界面() {
     const INITCOMMONCONTROLSEX 控件类{sizeof(控件类), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&控件类);
-    // The accessibility property service is a COM object.
-    com已初始化_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   }
-  ~Win32图形界面() override {
-    if (com已初始化_) CoUninitialize();
-  }
-
- private:
-  bool com已初始化_ = false;
+  ~Win32图形界面() override { win32::结束COM(); }
 };
 
 bool 按住(int 虚拟键) { return (GetKeyState(虚拟键) & 0x8000) != 0; }

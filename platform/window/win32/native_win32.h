@@ -52,12 +52,15 @@ class 控件基类 {
   // Remembers the handle and ties it to this control.
   void 接管句柄(HWND__* 句柄);
 
-  // What a screen reader announces, kept until the control's window exists.
+  // What a screen reader announces, kept until the window is shown.
   std::wstring 无障碍名称_;
   std::wstring 无障碍描述_;
+  // Gives the names and descriptions to the accessibility property service.
   void 公布无障碍信息();
 
  private:
+  friend struct 窗口消息;
+
   HWND__* 句柄_ = nullptr;
 };
 

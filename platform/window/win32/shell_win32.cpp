@@ -4,8 +4,6 @@
 
 #include "platform/window/win32/win32_support.h"
 
-#include <shellapi.h>
-
 namespace platform {
 namespace {
 
@@ -30,9 +28,19 @@ class 桌面外壳实现 final : public 外壳 {
     return 条件.结果;
   }
 
+  // The shell's library is loaded by the first link clicked: loading it
+  // with the program would cost every start some 50 ms.
   void 执行(HWND 所有者, std::string_view 动作, std::string_view 文件) override {
-    ShellExecuteW(所有者, win32::宽文本(动作).c_str(), win32::宽文本(文件).c_str(), nullptr,
-                  nullptr, SW_SHOWNORMAL);
+    using 执行函数 = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    static const auto 入口 = [] {
+      HMODULE 库 = LoadLibraryW(L"shell32.dll");
+      return 库 ? reinterpret_cast<执行函数>(
+                      reinterpret_cast<void*>(GetProcAddress(库, "ShellExecuteW")))
+                : nullptr;
+    }();
+    if (入口 == nullptr) return;
+    入口(所有者, win32::宽文本(动作).c_str(), win32::宽文本(文件).c_str(), nullptr, nullptr,
+         SW_SHOWNORMAL);
   }
 };
 

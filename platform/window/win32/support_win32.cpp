@@ -2,6 +2,8 @@
 
 #include "os/gbk.h"
 
+#include <objbase.h>
+
 namespace platform::win32 {
 
 std::wstring 宽文本(std::string_view gbk) {
@@ -68,6 +70,24 @@ int 缩放(int 像素) {
     return 点数 > 0 ? 点数 : 96;
   }();
   return MulDiv(像素, 每英寸点数, 96);
+}
+
+namespace {
+bool com已初始化 = false;
+bool com已尝试 = false;
+}  // namespace
+
+bool 确保COM() {
+  if (!com已尝试) {
+    com已尝试 = true;
+    com已初始化 = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  }
+  return com已初始化;
+}
+
+void 结束COM() {
+  if (com已初始化) CoUninitialize();
+  com已初始化 = false;
 }
 
 }  // namespace platform::win32

@@ -43,4 +43,10 @@ class 字体 {
 // Layout is given in pixels at 96 dots per inch; the screen may have more.
 int 缩放(int 像素);
 
+// COM on this thread, started on first use (the accessibility property
+// service is a COM object; starting COM costs a program's start-up tens of
+// milliseconds, so it waits until the window is shown) and ended at exit.
+bool 确保COM();
+void 结束COM();
+
 }  // namespace platform::win32

@@ -8,6 +8,8 @@ namespace platform {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"WTWindow";
+// Posted once the window is shown: the work that need not delay showing it.
+constexpr UINT kShownMessage = WM_APP + 1;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 
 ATOM 窗口类();
@@ -53,6 +55,9 @@ struct 窗口消息 {
           窗口& 自身 = static_cast<窗口&>(窗);
           if (自身.首次激活) 自身.首次激活();
         }
+        return 0;
+      case kShownMessage:
+        for (const auto& 成员 : 窗.控件_) 成员->公布无障碍信息();
         return 0;
       case WM_SYSCOLORCHANGE:
         for (控件* 成员 : static_cast<窗口&>(窗).控件表()) 成员->套用颜色();
@@ -129,6 +134,7 @@ void 窗口基类::显示() {
   ShowWindow(句柄_, SW_SHOWNORMAL);
   UpdateWindow(句柄_);
   SetForegroundWindow(句柄_);
+  PostMessageW(句柄_, kShownMessage, 0, 0);
 }
 
 void 窗口基类::关闭() { PostMessageW(句柄_, WM_CLOSE, 0, 0); }
