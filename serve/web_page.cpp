@@ -60,7 +60,7 @@ std::string Html(std::string_view text) {
 std::string Utf8(std::string_view gbk) { return os::GbkToUtf8(gbk); }
 
 // The window's lines, with "\n" for its "\r\n".
-std::string Lines(std::string text) {
+std::string Lines(const std::string& text) {
   std::string out;
   for (const char c : text) {
     if (c != '\r') out += c;
