@@ -79,8 +79,18 @@ while IFS= read -r f; do
   perl -CSD -pe 's/([^\x00-\x7F])/sprintf("U%X", ord($1))/ge' "$f" >"$ascii/$f"
 done < <(find "${folders[@]}" -name '*.cpp' -o -name '*.c' -o -name '*.h')
 ln -sfn "$lint" "$ascii/$(basename "$lint")"
-# The generated icon resource is named by the compile commands; it must exist.
-ninja -C "$lint" app/.rcc/qrc_default_icon.cpp >/dev/null
+# The generated sources the compile commands name (the icon resource, the
+# service's compiled-in files) must exist for cppcheck to load the project.
+for build in "$lint" "$lint/fuzz"; do
+  mapfile -t generated < <(/usr/bin/python3 -c '
+import json, os, sys
+build = sys.argv[1]
+for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
+    path = os.path.join(entry["directory"], entry["file"])
+    if path.startswith(build + "/") and not os.path.exists(path):
+        print(os.path.relpath(path, build))' "$build")
+  if [ ${#generated[@]} -gt 0 ]; then ninja -C "$build" "${generated[@]}" >/dev/null; fi
+done
 for build in "$lint" "$lint/fuzz"; do
   # The same commands, on the copy.
   perl -pe "s#\Q$ZORVANE_ROOT\E(?=[/ \"])#$ascii#g" "$build/compile_commands.json" \
