@@ -150,7 +150,9 @@ void Replace(std::string* page, std::string_view marker, std::string_view text) 
 
 Reply Page(unsigned status, const Answer& answer, std::string_view error) {
   std::string page(zorvane_embedded::kPageHtml);
-  Replace(&page, "<!--ZV:TEXTS-->", TextsJson());
+  // The texts never change while the service runs: made once.
+  static const std::string kTexts = TextsJson();
+  Replace(&page, "<!--ZV:TEXTS-->", kTexts);
   Replace(&page, "<!--ZV:ERROR-->", Html(error));
   Replace(&page, "<!--ZV:TITLE-->",
           answer.message.empty() ? "" : Html(Utf8(查询文本表().提示框标题)));
