@@ -73,6 +73,9 @@ class File {
 
   // A closed File, with *error, on failure.
   static File OpenPath(const std::filesystem::path& path, Open how, Error* error);
+  // A new file in folder, for reading and writing, that no one else can
+  // open and that is gone when it is closed (or the process ends).
+  static File OpenTemporary(const std::filesystem::path& folder, Error* error);
   // Standard input, output or error, not closed with the File.
   static File Borrow(Standard which);
   static File Borrow(NativeHandle handle);

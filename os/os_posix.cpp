@@ -107,6 +107,28 @@ File File::OpenPath(const std::filesystem::path& path, Open how, Error* error) {
   return File(fd, true);
 }
 
+File File::OpenTemporary(const std::filesystem::path& folder, Error* error) {
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return File(fd, true);
+  // A file system without unnamed files: a named one, its name removed at
+  // once.
+  if (errno != EOPNOTSUPP && errno != EISDIR) {
+    Fail(error, errno);
+    return File();
+  }
+  std::string name = (folder / "zorvane-XXXXXX").string();
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    Fail(error, errno);
+    return File();
+  }
+  ::unlink(name.c_str());
+  return File(fd, true);
+}
+
 File File::Borrow(Standard which) {
   switch (which) {
     case Standard::kInput:

@@ -246,6 +246,23 @@ File File::OpenPath(const std::filesystem::path& path, Open how, Error* error) {
   return File(handle, true);
 }
 
+File File::OpenTemporary(const std::filesystem::path& folder, Error* error) {
+  wchar_t name[MAX_PATH];
+  if (GetTempFileNameW(folder.c_str(), L"zrv", 0, name) == 0) {
+    FailLast(error);
+    return File();
+  }
+  // Shared with no one, and deleted with its last handle.
+  HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    FailLast(error);
+    DeleteFileW(name);
+    return File();
+  }
+  return File(handle, true);
+}
+
 File File::Borrow(Standard which) {
   DWORD id = STD_ERROR_HANDLE;
   switch (which) {

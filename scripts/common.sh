@@ -10,7 +10,7 @@ PACKAGES_BUILD="g++ cmake ninja-build pkgconf libsqlite3-dev libssl-dev qt6-base
 # refuses fails the tests, not only the packaging.
 PACKAGES_TEST="googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3 xvfb xdotool xclip
   valgrind python3 curl python3-numpy python3-pandas python3-dask scdoc
-  chromium chromium-driver python3-selenium python3-jsonschema"
+  chromium chromium-driver python3-selenium python3-jsonschema python3-requests nodejs"
 PACKAGES_FUZZ="clang libclang-rt-14-dev"
 PACKAGES_LINT="clang-tidy cppcheck clang-format"
 PACKAGES_BENCH="libphonenumber-dev libicu-dev hyperfine time python3-phonenumbers python3-pandas wrk

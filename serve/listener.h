@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "serve/dataset.h"
 #include "serve/logs.h"
@@ -34,6 +36,8 @@ struct ServerConfig {
   std::chrono::milliseconds idle_timeout{60'000};
   std::size_t max_connections = 10'000;
   bool info_shows_path = false;
+  std::vector<std::string> allowed_hosts;  // names answered besides addresses and localhost
+  std::filesystem::path spool_folder;      // where answers wait for slow clients
 };
 
 class Server {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@
 #include "serve/record_writer.h"
 
 namespace serve {
+
+// What a piece of body can make: its records are at most
+// kMostRecordBytesPerByte times its bytes, plus one record of the longest
+// text (a number that began in an earlier piece). The worst is a body of
+// two-byte lines, each a record of every field, written as JSON Lines.
+inline constexpr std::size_t kMostRecordBytesPerByte = 96;
+inline constexpr std::size_t kMostRecordBytes = std::size_t{8} << 10;
 
 enum class BodyKind : std::uint8_t { kLines, kJsonArray };
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,13 @@ int Run(int argc, char** argv) {
   config.idle_timeout = options.idle_timeout;
   config.max_connections = FitConnectionCap(options.max_connections);
   config.info_shows_path = options.info_shows_path;
+  config.allowed_hosts = options.allowed_hosts;
+  {
+    std::error_code ec;
+    config.spool_folder = std::filesystem::temp_directory_path(ec);
+    if (ec) config.spool_folder = "/tmp";
+  }
+  metrics.spool.limit = options.max_spool;
   serve::Server server(ioc, config, data, metrics, access_log.get());
   std::string error;
   if (!server.Listen(options.address, options.port, &error)) {
@@ -134,9 +142,23 @@ int Run(int argc, char** argv) {
   serve::LogEvent("listening on " + server.local_endpoint() + " with " + std::to_string(threads) +
                   (threads == 1 ? " thread" : " threads"));
 
+  // A handler outside the sessions' own guard that throws ends its own
+  // work only: the thread logs it and goes back to the others' (run() may
+  // be called again after a handler's exception).
+  const auto run = [&] {
+    for (;;) {
+      try {
+        ioc.run();
+        return;
+      } catch (const std::exception& failure) {
+        metrics.CountConnectionFailure();
+        serve::LogEvent(std::string("a handler failed: ") + failure.what());
+      }
+    }
+  };
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
-  ioc.run();
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(run);
+  run();
   for (std::thread& t : pool) t.join();
   serve::LogEvent("stopped");
   return 0;

@@ -123,6 +123,12 @@ std::string Metrics::Render(const Dataset* data) const {
   Add(&text, "zorvane_connections_open ", std::to_string(load(open_)), "\n");
   describe("zorvane_connections_refused_total", "counter", "Connections refused past the cap.");
   Add(&text, "zorvane_connections_refused_total ", std::to_string(load(refused_)), "\n");
+  describe("zorvane_connection_failures_total", "counter",
+           "Connections ended by a failure of their own, such as memory that could not be had.");
+  Add(&text, "zorvane_connection_failures_total ", std::to_string(load(failures_)), "\n");
+  describe("zorvane_spool_bytes", "gauge",
+           "Bytes of answers on disk, waiting for clients that do not read yet.");
+  Add(&text, "zorvane_spool_bytes ", std::to_string(load(spool.used)), "\n");
   describe("zorvane_log_lines_dropped_total", "counter",
            "Access-log lines dropped because the log could not keep up.");
   Add(&text, "zorvane_log_lines_dropped_total ", std::to_string(load(log_dropped_)), "\n");

@@ -13,6 +13,11 @@
 //   zorvane_data_rows, zorvane_data_loaded_timestamp_seconds
 //   zorvane_reloads_total, zorvane_reload_failures_total
 //   zorvane_connections_open, zorvane_connections_refused_total
+//   zorvane_connection_failures_total                connections ended by a
+//                                                    failure of their own
+//                                                    (memory, say)
+//   zorvane_spool_bytes                              answers on disk waiting
+//                                                    for their clients
 //   zorvane_log_lines_dropped_total                  access-log lines the log
 //                                                    could not keep up with
 //
@@ -44,13 +49,23 @@ enum class Endpoint : std::uint8_t {
 };
 inline constexpr std::size_t kEndpointCount = 9;
 
+// The disk that the spools of all connections (spool.h) may hold at once,
+// and what they hold now.
+struct SpoolBudget {
+  std::uint64_t limit = std::uint64_t{4} << 30;
+  std::atomic<std::uint64_t> used{0};
+};
+
 class Metrics {
  public:
+  SpoolBudget spool;
+
   void CountRequest(Endpoint endpoint, unsigned code, double seconds);
   void CountNumbers(const std::array<std::uint64_t, zorvane::kAllStatusCount>& counts);
   void CountReload(bool done);
   void CountConnection(int delta) { open_.fetch_add(delta, std::memory_order_relaxed); }
   void CountRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
+  void CountConnectionFailure() { failures_.fetch_add(1, std::memory_order_relaxed); }
   void CountLogLineDropped() { log_dropped_.fetch_add(1, std::memory_order_relaxed); }
 
   std::int64_t open_connections() const { return open_.load(std::memory_order_relaxed); }
@@ -61,7 +76,7 @@ class Metrics {
  private:
   // The status codes the service gives; any other is counted as "other".
   static constexpr unsigned kCodes[] = {100, 200, 400, 404, 405, 408, 411,
-                                        413, 414, 431, 500, 501, 503};
+                                        413, 414, 421, 431, 500, 501, 503};
   static constexpr std::size_t kCodeCount = std::size(kCodes) + 1;
   static constexpr double kBuckets[] = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                         0.05,   0.1,     0.25,   0.5,   1,      2.5,   5,    10};
@@ -80,6 +95,7 @@ class Metrics {
   std::atomic<std::uint64_t> reload_failures_{0};
   std::atomic<std::int64_t> open_{0};
   std::atomic<std::uint64_t> refused_{0};
+  std::atomic<std::uint64_t> failures_{0};
   std::atomic<std::uint64_t> log_dropped_{0};
 };
 

@@ -29,6 +29,12 @@ const char kHelp[] =
     "  --threads N            threads answering requests (default: one per core)\n"
     "  --max-body BYTES       the largest POST body (default 64M; K, M and G\n"
     "                         suffixes count in 1024s)\n"
+    "  --max-spool BYTES      the most disk that answers waiting for their\n"
+    "                         clients hold, all connections together (default\n"
+    "                         4G), in unnamed files in $TMPDIR (else /tmp): a\n"
+    "                         client that sends its whole body before it reads\n"
+    "                         gets its answer whole; past the bound the answer\n"
+    "                         is cut (no last chunk) and the log says why\n"
     "  --access-log FILE      one line per request, appended to FILE, a regular\n"
     "                         file (lines it cannot take in time are dropped and\n"
     "                         counted, never waited for)\n"
@@ -38,9 +44,16 @@ const char kHelp[] =
     "  --idle-timeout SECS    time a kept-alive connection may wait for its\n"
     "                         next request (default 60)\n"
     "  --max-connections N    connections open at once; one more is answered 503\n"
-    "                         and closed (default 10000)\n"
+    "                         and closed (default 10000). Each holds at most\n"
+    "                         about 600 KiB while answered, 8.4 MiB for an\n"
+    "                         HTTP/1.0 POST: 5.8 GiB at 10000 connections, 84 GiB\n"
+    "                         if all were HTTP/1.0 POSTs at their largest\n"
     "  --stop-timeout SECS    on SIGTERM or SIGINT, time for the requests in\n"
     "                         flight to finish (default 10)\n"
+    "  --allow-host NAME      answer requests whose Host is NAME too (again for\n"
+    "                         more names); IP addresses and localhost are always\n"
+    "                         answered, any other name 421, so that no page on\n"
+    "                         another site reaches the service by DNS rebinding\n"
     "  --info-shows-path      GET /v1/info names the database file's path\n"
     "                         (left out by default: it tells a stranger about\n"
     "                         the machine)\n"
@@ -104,7 +117,8 @@ const char kHelp[] =
     "of strings; 404 an unknown path; 405 a wrong method; 408 a request that\n"
     "does not come within --read-timeout; 411 an HTTP/1.0 POST without a\n"
     "Content-Length; 413 a body over --max-body; 414 a request line over\n"
-    "8 KiB; 431 a header block over 16 KiB; 501 a method HTTP does not\n"
+    "8 KiB; 421 a Host this service does not answer for (--allow-host); 431 a\n"
+    "header block over 16 KiB; 501 a method HTTP does not\n"
     "define; 503 no data loaded, or a connection past --max-connections.\n"
     "\n"
     "Signals:\n"
@@ -191,7 +205,8 @@ bool ParseSeconds(const std::string& text, std::chrono::milliseconds* out) {
 }
 
 // The options that take a value, each checked as it is read into *options;
-// a repeated one counts as given last, and every value given must be good.
+// a repeated one counts as given last (--allow-host adds each), and every
+// value given must be good.
 struct ValueOption {
   std::string_view name;
   bool (*read)(const std::string& value, Options* options);
@@ -209,6 +224,7 @@ constexpr ValueOption kValueOptions[] = {
        return ParseWhole(v, &o->threads) && o->threads >= 1 && o->threads <= 256;
      }},
     {"max-body", [](const std::string& v, Options* o) { return ParseBytes(v, &o->max_body); }},
+    {"max-spool", [](const std::string& v, Options* o) { return ParseBytes(v, &o->max_spool); }},
     {"access-log",
      [](const std::string& v, Options* o) {
        o->access_log = v;
@@ -221,6 +237,11 @@ constexpr ValueOption kValueOptions[] = {
     {"max-connections",
      [](const std::string& v, Options* o) {
        return ParseWhole(v, &o->max_connections) && o->max_connections >= 1;
+     }},
+    {"allow-host",
+     [](const std::string& v, Options* o) {
+       o->allowed_hosts.push_back(v);
+       return !v.empty() && v.find_first_of(":/[] ") == std::string::npos;
      }},
     {"stop-timeout",
      [](const std::string& v, Options* o) { return ParseSeconds(v, &o->stop_timeout); }},

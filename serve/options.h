@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace serve {
 
@@ -20,7 +21,9 @@ struct Options {
   std::chrono::milliseconds idle_timeout{60'000};
   std::chrono::milliseconds stop_timeout{10'000};
   std::size_t max_connections = 10'000;
-  bool info_shows_path = false;  // /v1/info names the database's path
+  bool info_shows_path = false;            // /v1/info names the database's path
+  std::vector<std::string> allowed_hosts;  // --allow-host, each time it is given
+  std::uint64_t max_spool = std::uint64_t{4} << 30;
 };
 
 extern const char kHelp[];

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "core/record_writer.h"
 #include "core/records.h"
@@ -35,6 +37,16 @@ class OutBuffer final : public zorvane::RecordSink {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void Clear() { size_ = 0; }
+  void Swap(OutBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(size_, other.size_);
+    std::swap(growth_limit_, other.growth_limit_);
+  }
+  // Growth stops doubling at this many bytes: a buffer whose writer stops
+  // at a bound never holds twice the bound. A write past it still gets its
+  // room.
+  void set_growth_limit(std::size_t bytes) { growth_limit_ = bytes; }
   // Gives the memory back, for a connection that goes idle.
   void Release() {
     data_.reset();
@@ -43,7 +55,8 @@ class OutBuffer final : public zorvane::RecordSink {
 
  private:
   void Grow(std::size_t n) {
-    const std::size_t wanted = std::max(size_ + n + zorvane::kSlack, 2 * capacity_);
+    const std::size_t wanted =
+        std::max(size_ + n + zorvane::kSlack, std::min(2 * capacity_, growth_limit_));
     auto grown = std::make_unique_for_overwrite<char[]>(wanted);
     if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
     data_ = std::move(grown);
@@ -53,6 +66,7 @@ class OutBuffer final : public zorvane::RecordSink {
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
+  std::size_t growth_limit_ = SIZE_MAX;
 };
 
 }  // namespace serve

@@ -1,8 +1,10 @@
 // POST streaming: a lookup's body is read in pieces and each piece fed to
 // the LookupStream as it comes, so that a body of any length (up to
 // --max-body) needs the memory of one piece. The records go out as chunks
-// once enough have gathered (HTTP/1.1); a body that ends before the first
-// send is answered whole, with its length. HTTP/1.0 has no chunks, and an
+// once enough have gathered (HTTP/1.1), while the body is still read: what
+// gathers while a write waits for the client goes to the connection's
+// spool (spool.h). A body that ends before the first send is answered
+// whole, with its length. HTTP/1.0 has no chunks, and an
 // answer that ends with the connection looks whole even when it was cut:
 // its answers are always whole, with their length, up to kMaxWholeAnswer.
 #include <algorithm>
@@ -31,10 +33,16 @@ void Session::StartPost(PostPlan plan) {
   format_ = plan.format;
   lookup_ = std::make_unique<PostLookup>(std::move(plan.data), plan.kind, format_, plan.options);
   out_.Clear();
+  out_.set_growth_limit((version_ < 11 ? kMaxWholeAnswer : kSendAt) + kMostSliceRecords);
   lookup_->stream.Begin(&out_);
   head_sent_ = false;
+  whole_ = false;
+  writing_ = false;
+  body_done_ = false;
+  spool_.reset();
+  spool_marks_.clear();
   body_bytes_ = 0;
-  gathered_counts_ = {};
+  sending_counts_ = {};
   sent_counts_ = {};
   if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kBodyPiece);
   // Beast reads as much as the buffer has room for: room for large reads.
@@ -45,8 +53,7 @@ void Session::StartPost(PostPlan plan) {
   if (version_ >= 11 && beast::iequals(request[http::field::expect], "100-continue")) {
     continue_.emplace(http::status::continue_, version_);
     stream_.expires_after(config().read_timeout);
-    http::async_write(stream_, *continue_,
-                      beast::bind_front_handler(&Session::OnContinueSent, shared_from_this()));
+    http::async_write(stream_, *continue_, Guarded(&Session::OnContinueSent));
     return;
   }
   ReadBody();
@@ -73,8 +80,7 @@ void Session::ReadBody() {
 // Ends a piece from within the reading: posted, as a read's completion is,
 // so that a body parsed from what is buffered never recurses into itself.
 void Session::PieceDone(beast::error_code ec) {
-  net::post(stream_.get_executor(),
-            beast::bind_front_handler(&Session::OnBodyPiece, shared_from_this(), ec));
+  net::post(stream_.get_executor(), Guarded(&Session::OnBodyPiece, ec));
 }
 
 void Session::ParseBody() {
@@ -92,8 +98,7 @@ void Session::ParseBody() {
   if (parser_->is_done() || parser_->get().body().size == 0) return PieceDone({});
   const std::size_t room = beast::read_size(buffer_, std::size_t{64} << 10);
   if (room == 0) return PieceDone(http::error::buffer_overflow);
-  stream_.async_read_some(buffer_.prepare(room),
-                          beast::bind_front_handler(&Session::OnBodyBytes, shared_from_this()));
+  stream_.async_read_some(buffer_.prepare(room), Guarded(&Session::OnBodyBytes));
 }
 
 void Session::OnBodyBytes(beast::error_code ec, std::size_t bytes) {
@@ -120,6 +125,7 @@ bool Session::BareLineFeedPending() const {
 }
 
 void Session::OnBodyPiece(beast::error_code ec) {
+  if (closed_) return;  // the answer failed meanwhile
   const bool timed_out = DisarmReadTimer();
   if (timed_out) {
     return PostFailed(
@@ -134,21 +140,22 @@ void Session::OnBodyPiece(beast::error_code ec) {
   }
   if (ec) return Abort();  // reset, or closed at the stop: nobody to answer
   piece_size_ = kBodyPiece - parser_->get().body().size;
-  piece_fed_ = 0;
   FeedPiece();
 }
 
+// The body is read on while the records go out: a client that sends its
+// whole body before it reads gets its answer all the same.
 void Session::FeedPiece() {
-  while (piece_fed_ < piece_size_) {
-    const std::size_t n = std::min(kFeedSlice, piece_size_ - piece_fed_);
-    if (!lookup_->stream.Feed(std::string_view(piece_.get() + piece_fed_, n), &out_)) {
+  for (std::size_t fed = 0; fed < piece_size_;) {
+    const std::size_t n = std::min(kFeedSlice, piece_size_ - fed);
+    if (!lookup_->stream.Feed(std::string_view(piece_.get() + fed, n), &out_)) {
       return PostFailed(ErrorReply(400, lookup_->stream.error()));
     }
-    piece_fed_ += n;
+    fed += n;
     if (version_ < 11) {
       if (out_.size() > kMaxWholeAnswer) return PostFailed(WholeAnswerTooLarge());
-    } else if (out_.size() >= kSendAt) {
-      return SendRecords(false);
+    } else if (out_.size() >= kSendAt && !Hand()) {
+      return Abort();
     }
   }
   if (parser_->is_done()) return FinishPost();
@@ -160,13 +167,11 @@ void Session::FinishPost() {
     return PostFailed(ErrorReply(400, lookup_->stream.error()));
   }
   if (version_ < 11 && out_.size() > kMaxWholeAnswer) return PostFailed(WholeAnswerTooLarge());
-  if (!head_sent_) {
-    // All of it fits in one answer of known length.
-    numbers_ = lookup_->stream.numbers();
-    host_->metrics.CountNumbers(lookup_->stream.counts());
-    return Send(Reply{200, std::string(ContentTypeOf(format_)), std::string(out_.view())});
-  }
-  SendRecords(true);
+  body_done_ = true;
+  // Nothing went yet: all of it fits in one answer of known length, sent
+  // from where it gathered.
+  if (!head_sent_ && !writing_) whole_ = true;
+  if (!writing_) Pump();
 }
 
 Reply Session::WholeAnswerTooLarge() const {
@@ -177,16 +182,63 @@ Reply Session::WholeAnswerTooLarge() const {
 
 void Session::PostFailed(Reply reply) {
   keep_alive_ = false;
-  if (!head_sent_) return Send(std::move(reply));
+  if (!head_sent_ && !writing_) return Send(std::move(reply));
   // The 200 is gone: the answer ends without its last chunk, which the
   // client's HTTP library reports as an error.
   Abort();
 }
 
-// Sends the records gathered so far. The first time, the header goes
-// first.
-void Session::SendRecords(bool last) {
-  gathered_counts_ = lookup_->stream.counts();
+// The records gathered go on towards the client: written now when the
+// connection is free, else to the end of the spool.
+bool Session::Hand() {
+  if (!writing_) {
+    sending_.Swap(out_);
+    out_.Clear();
+    sending_counts_ = lookup_->stream.counts();
+    WriteSending(false);
+    return true;
+  }
+  if (!spool_) spool_ = std::make_unique<Spool>(config().spool_folder, &host_->metrics.spool);
+  std::string error;
+  if (!spool_->Append(out_.view(), &error)) {
+    LogEvent("connection " + remote_ + ": " + error + "; the answer is cut");
+    return false;
+  }
+  spool_marks_.push_back({spool_->written(), lookup_->stream.counts()});
+  out_.Clear();
+  return true;
+}
+
+// The connection is free: the spool's records first, in order, then, once
+// the body is done, the rest and the end.
+void Session::Pump() {
+  if (!spool_marks_.empty()) {
+    // One hand at a time, as it was gathered: chunks end where records do.
+    const auto [end, counts] = spool_marks_.front();
+    spool_marks_.pop_front();
+    std::string error;
+    if (!spool_->Take(static_cast<std::size_t>(end - spool_->taken()), &sending_, &error)) {
+      LogEvent("connection " + remote_ + ": " + error + "; the answer is cut");
+      return Abort();
+    }
+    sending_counts_ = counts;
+    return WriteSending(false);
+  }
+  if (!body_done_) {
+    // Until more is handed, only the body's reads run, under their own
+    // deadline.
+    stream_.expires_never();
+    return;
+  }
+  sending_.Swap(out_);
+  out_.Clear();
+  sending_counts_ = lookup_->stream.counts();
+  WriteSending(true);
+}
+
+// Writes what sending_ holds; the first time, the header goes first.
+void Session::WriteSending(bool last) {
+  writing_ = true;
   stream_.expires_after(config().read_timeout);
   if (head_sent_) return WriteRecords(last);
   head_sent_ = true;
@@ -196,11 +248,13 @@ void Session::SendRecords(bool last) {
   SetCommonHeaders(head);
   head.set(http::field::content_type, ContentTypeOf(format_));
   head.keep_alive(keep_alive_);
-  head.chunked(true);  // only HTTP/1.1 answers are streamed
+  if (whole_) {
+    head.content_length(sending_.size());
+  } else {
+    head.chunked(true);  // only HTTP/1.1 answers are streamed
+  }
   serializer_.emplace(head);
-  http::async_write_header(
-      stream_, *serializer_,
-      beast::bind_front_handler(&Session::OnHeadSent, shared_from_this(), last));
+  http::async_write_header(stream_, *serializer_, Guarded(&Session::OnHeadSent, last));
 }
 
 void Session::OnHeadSent(bool last, beast::error_code ec, std::size_t /*bytes*/) {
@@ -209,11 +263,13 @@ void Session::OnHeadSent(bool last, beast::error_code ec, std::size_t /*bytes*/)
 }
 
 void Session::WriteRecords(bool last) {
-  auto done = beast::bind_front_handler(&Session::OnRecordsSent, shared_from_this(), last);
-  const net::const_buffer records(out_.view().data(), out_.size());
-  if (!last) {
+  auto done = Guarded(&Session::OnRecordsSent, last);
+  const net::const_buffer records(sending_.view().data(), sending_.size());
+  if (whole_) {
+    net::async_write(stream_, records, std::move(done));
+  } else if (!last) {
     net::async_write(stream_, http::make_chunk(records), std::move(done));
-  } else if (out_.empty()) {
+  } else if (sending_.empty()) {
     net::async_write(stream_, http::make_chunk_last(), std::move(done));
   } else {
     net::async_write(stream_,
@@ -223,17 +279,19 @@ void Session::WriteRecords(bool last) {
 }
 
 void Session::OnRecordsSent(bool last, beast::error_code ec, std::size_t /*bytes*/) {
+  writing_ = false;
   if (ec) return Abort();
-  body_bytes_ += out_.size();
-  out_.Clear();
+  body_bytes_ += sending_.size();
+  sending_.Clear();
   // The records sent are counted as they go: an answer cut later still
   // counts them.
   std::array<std::uint64_t, zorvane::kAllStatusCount> sent{};
-  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = gathered_counts_[i] - sent_counts_[i];
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = sending_counts_[i] - sent_counts_[i];
   host_->metrics.CountNumbers(sent);
-  sent_counts_ = gathered_counts_;
+  sent_counts_ = sending_counts_;
   numbers_ = std::accumulate(sent_counts_.begin(), sent_counts_.end(), std::uint64_t{0});
-  if (!last) return FeedPiece();
+  if (!last) return Pump();
+  spool_.reset();
   EndRequest();
   if (!keep_alive_) return Linger();
   WaitForRequest();

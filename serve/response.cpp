@@ -13,6 +13,12 @@ void SetCommonHeaders(http::fields& fields) {
   fields.set(http::field::server, "zorvane-serve");
   fields.set(http::field::date, HttpDate(std::chrono::system_clock::now()));
   fields.set("X-Content-Type-Options", "nosniff");
+  // Every answer, not the pages alone: a JSON or CSV answer opened in a
+  // browser, or framed by another site, runs nothing, loads nothing and
+  // tells no one where it came from. A page replaces the policy with its
+  // own.
+  fields.set("Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'");
+  fields.set("Referrer-Policy", "no-referrer");
 }
 
 Response ResponseOf(Reply reply, unsigned version, bool keep_alive, bool head) {
@@ -24,7 +30,6 @@ Response ResponseOf(Reply reply, unsigned version, bool keep_alive, bool head) {
   if (!reply.allow.empty()) response.set(http::field::allow, reply.allow);
   if (!reply.security_policy.empty()) {
     response.set("Content-Security-Policy", reply.security_policy);
-    response.set("Referrer-Policy", "no-referrer");
   }
   if (!reply.security_policy_report_only.empty()) {
     response.set("Content-Security-Policy-Report-Only", reply.security_policy_report_only);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "serve/framing.h"
+#include "serve/hosts.h"
 #include "serve/response.h"
 
 namespace serve {
@@ -61,10 +62,7 @@ Session::~Session() {
   host_->Forget(this);
 }
 
-void Session::Start() {
-  net::dispatch(stream_.get_executor(),
-                beast::bind_front_handler(&Session::WaitForRequest, shared_from_this()));
-}
+void Session::Start() { net::dispatch(stream_.get_executor(), Guarded(&Session::WaitForRequest)); }
 
 void Session::Stop() {
   net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
@@ -108,13 +106,14 @@ void Session::WaitForRequest() {
   lookup_.reset();
   piece_.reset();
   out_.Release();
+  sending_.Release();
+  spool_.reset();
   response_.reset();
   if (buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
   // A new connection must come with its request soon; one kept alive may
   // wait longer for the next.
   stream_.expires_after(first_request_ ? config().read_timeout : config().idle_timeout);
-  stream_.async_read_some(buffer_.prepare(kIdleBuffer / 4),
-                          beast::bind_front_handler(&Session::OnFirstBytes, shared_from_this()));
+  stream_.async_read_some(buffer_.prepare(kIdleBuffer / 4), Guarded(&Session::OnFirstBytes));
 }
 
 void Session::OnFirstBytes(beast::error_code ec, std::size_t n) {
@@ -124,11 +123,16 @@ void Session::OnFirstBytes(beast::error_code ec, std::size_t n) {
 }
 
 void Session::ArmReadTimer() {
-  stream_.expires_never();
+  // A write under way keeps the stream's own deadline; a body still coming
+  // puts it off, since a client that sends is not a stalled one.
+  if (writing_) {
+    stream_.expires_after(config().read_timeout);
+  } else {
+    stream_.expires_never();
+  }
   read_timed_out_ = false;
   read_timer_.expires_after(config().read_timeout);
-  read_timer_.async_wait(
-      beast::bind_front_handler(&Session::OnReadTimer, shared_from_this(), ++read_timer_armed_));
+  read_timer_.async_wait(Guarded(&Session::OnReadTimer, ++read_timer_armed_));
 }
 
 void Session::OnReadTimer(std::uint64_t armed, beast::error_code ec) {
@@ -141,8 +145,7 @@ void Session::OnReadTimer(std::uint64_t armed, beast::error_code ec) {
   // A read that had just completed is not cancelled, and the parser may
   // then start another: cancel again until the read's handler has run.
   read_timer_.expires_after(std::chrono::milliseconds(50));
-  read_timer_.async_wait(
-      beast::bind_front_handler(&Session::OnReadTimer, shared_from_this(), armed));
+  read_timer_.async_wait(Guarded(&Session::OnReadTimer, armed));
 }
 
 bool Session::DisarmReadTimer() {
@@ -160,13 +163,13 @@ void Session::ReadHeader() {
   parser_->body_limit(config().max_body);
   header_read_ = false;
   ArmReadTimer();
-  http::async_read_header(stream_, buffer_, *parser_,
-                          beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+  http::async_read_header(stream_, buffer_, *parser_, Guarded(&Session::OnHeader));
 }
 
 void Session::OnHeader(beast::error_code ec, std::size_t /*bytes*/) {
   const bool timed_out = DisarmReadTimer();
   started_ = std::chrono::steady_clock::now();
+  in_request_ = true;
   first_request_ = false;
   endpoint_ = Endpoint::kOther;
   status_ = 0;
@@ -189,7 +192,10 @@ void Session::OnHeader(beast::error_code ec, std::size_t /*bytes*/) {
   // Whatever broke the grammar of HTTP, an end of the connection in the
   // middle of a request included.
   if (IsParseError(ec)) return Send(ErrorReply(400, ParseFaultOf(ec)));
-  if (ec) return Close();  // timed out, reset, or stopped
+  if (ec) {  // timed out, reset, or stopped: no request to count
+    in_request_ = false;
+    return Close();
+  }
   header_read_ = true;
   Answer();
 }
@@ -236,6 +242,12 @@ void Session::Answer() {
     return Send(ErrorReply(411, "an HTTP/1.0 request's body needs a Content-Length"));
   }
 
+  if (!HostAllowed(request[http::field::host], config().allowed_hosts)) {
+    if (has_body) keep_alive_ = false;
+    return Send(ErrorReply(421,
+                           "this service does not answer for that Host: it answers IP addresses, "
+                           "localhost and the names given with --allow-host"));
+  }
   const std::string_view target = request.target();
   if (target.size() > kMaxRequestLine) {
     if (has_body) keep_alive_ = false;
@@ -262,8 +274,7 @@ void Session::Send(Reply reply) {
   body_bytes_ = reply.body.size();
   auto& response = response_.emplace(ResponseOf(std::move(reply), version_, keep_alive_, head_));
   stream_.expires_after(config().read_timeout);
-  http::async_write(stream_, response,
-                    beast::bind_front_handler(&Session::OnSent, shared_from_this()));
+  http::async_write(stream_, response, Guarded(&Session::OnSent));
 }
 
 void Session::OnSent(beast::error_code ec, std::size_t /*bytes*/) {
@@ -277,13 +288,17 @@ void Session::OnSent(beast::error_code ec, std::size_t /*bytes*/) {
 // ---- The end of a request, and of the connection ----
 
 void Session::Abort() {
+  // A read and a write may both be under way: the second to fail finds
+  // the request ended.
+  if (closed_) return;
   aborted_ = true;
-  EndRequest();
+  if (in_request_) EndRequest();
   Close();
 }
 
 // The request's count and latency in the metrics, and its access-log line.
 void Session::EndRequest() {
+  in_request_ = false;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   host_->metrics.CountRequest(endpoint_, status_, seconds);
@@ -318,8 +333,7 @@ void Session::Linger() {
 }
 
 void Session::DropInput() {
-  stream_.async_read_some(buffer_.prepare(4096),
-                          beast::bind_front_handler(&Session::OnDropped, shared_from_this()));
+  stream_.async_read_some(buffer_.prepare(4096), Guarded(&Session::OnDropped));
 }
 
 void Session::OnDropped(beast::error_code ec, std::size_t /*bytes*/) {
@@ -328,8 +342,28 @@ void Session::OnDropped(beast::error_code ec, std::size_t /*bytes*/) {
   DropInput();
 }
 
+void Session::Fail(const char* what) noexcept {
+  host_->metrics.CountConnectionFailure();
+  // What the request held goes first: the log line below needs memory too.
+  lookup_.reset();
+  piece_.reset();
+  out_.Release();
+  sending_.Release();
+  spool_.reset();
+  response_.reset();
+  try {
+    LogEvent("connection " + remote_ + " failed and is closed: " + what);
+    aborted_ = true;
+    if (in_request_) EndRequest();
+  } catch (const std::exception&) {
+    // Nothing more can be said of it; the connection closes all the same.
+  }
+  Close();
+}
+
 void Session::Close() {
   waiting_ = false;
+  closed_ = true;
   read_timer_.cancel();
   beast::error_code ec;
   stream_.socket().shutdown(tcp::socket::shutdown_both, ec);

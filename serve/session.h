@@ -9,9 +9,13 @@
 //
 // A session runs on its own strand, so its steps never overlap. Memory is
 // bounded: the read buffer (the header limit plus a read's worth, 80 KiB),
-// one piece of body (16 KiB) and the records gathered before they are sent
-// (kSendAt plus those of one slice of body, in a buffer of 512 KiB at
-// most); an HTTP/1.0 answer is gathered whole, up to kMaxWholeAnswer.
+// one piece of body (16 KiB), the records gathered before they are sent
+// (kSendAt plus those of one slice of body: 456 KiB at most) and those
+// being written (as much again); what gathers while a write waits goes to
+// the spool, on disk, within --max-spool for all connections; an HTTP/1.0
+// answer is gathered whole, up to kMaxWholeAnswer plus one slice's records
+// (8.2 MiB), and sent from where it gathered. Options::kHelp states what
+// that makes at --max-connections.
 #pragma once
 
 #include <array>
@@ -23,6 +27,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +42,7 @@
 #include "serve/out_buffer.h"
 #include "serve/replies.h"
 #include "serve/routes.h"
+#include "serve/spool.h"
 
 namespace serve {
 
@@ -90,6 +97,10 @@ class Session : public std::enable_shared_from_this<Session> {
   // An HTTP/1.0 answer goes whole, with its length: that version has no
   // other sign that an answer is complete. Past this size it is refused.
   static constexpr std::size_t kMaxWholeAnswer = std::size_t{8} << 20;
+  // The most that the records of one slice add to what has gathered: the
+  // buffer never grows past a bound plus this.
+  static constexpr std::size_t kMostSliceRecords =
+      kFeedSlice * kMostRecordBytesPerByte + kMostRecordBytes;
   // The read buffer holds a header block, or what one read brings of a
   // body; between requests it is given back down to what a request usually
   // needs.
@@ -108,6 +119,22 @@ class Session : public std::enable_shared_from_this<Session> {
   };
 
   const ServerConfig& config() const { return host_->config; }
+
+  // Every handler of the session's operations, with the arguments bound
+  // first: an exception from what it runs (memory that cannot be had, say)
+  // ends this connection only, logged and counted, and the service's
+  // threads go on with the others.
+  template <class Member, class... Bound>
+  auto Guarded(Member member, Bound... bound) {
+    return [self = shared_from_this(), member, bound...](auto... results) {
+      try {
+        ((*self).*member)(bound..., results...);
+      } catch (const std::exception& error) {
+        self->Fail(error.what());
+      }
+    };
+  }
+  void Fail(const char* what) noexcept;
 
   // Reading a request, and its framing.
   // Whatever broke the grammar of HTTP, an end of the connection in the
@@ -148,7 +175,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void FinishPost();
   Reply WholeAnswerTooLarge() const;
   void PostFailed(Reply reply);
-  void SendRecords(bool last);
+  bool Hand();
+  void Pump();
+  void WriteSending(bool last);
   void OnHeadSent(bool last, error_code ec, std::size_t bytes);
   void WriteRecords(bool last);
   void OnRecordsSent(bool last, error_code ec, std::size_t bytes);
@@ -171,11 +200,13 @@ class Session : public std::enable_shared_from_this<Session> {
   boost::beast::flat_buffer buffer_;
   std::string remote_;
   bool waiting_ = true;  // for a request, with none begun: a stop closes it at once
+  bool closed_ = false;
   bool first_request_ = true;
 
   // The request being answered.
   std::optional<boost::beast::http::request_parser<boost::beast::http::buffer_body>> parser_;
   bool header_read_ = false;
+  bool in_request_ = false;  // begun, and not yet counted and logged
   std::chrono::steady_clock::time_point started_{};
   Endpoint endpoint_ = Endpoint::kOther;
   unsigned version_ = 11;
@@ -192,12 +223,21 @@ class Session : public std::enable_shared_from_this<Session> {
   zorvane::Format format_ = zorvane::Format::kJsonl;
   std::unique_ptr<char[]> piece_;
   std::size_t piece_size_ = 0;  // read into the piece
-  std::size_t piece_fed_ = 0;   // of those, fed to the lookup
-  OutBuffer out_;
-  // What the records in out_ count, and what the sent ones counted.
-  std::array<std::uint64_t, zorvane::kAllStatusCount> gathered_counts_{};
+  OutBuffer out_;               // records gathering
+  OutBuffer sending_;           // records being written
+  bool writing_ = false;
+  bool body_done_ = false;  // every record is made
+  // What waits for the client past out_, with the counts of the records
+  // up to each place in it (where a hand ended).
+  std::unique_ptr<Spool> spool_;
+  std::deque<std::pair<std::uint64_t, std::array<std::uint64_t, zorvane::kAllStatusCount>>>
+      spool_marks_;
+  // What the records up to the end of sending_ count, and what the sent
+  // ones counted.
+  std::array<std::uint64_t, zorvane::kAllStatusCount> sending_counts_{};
   std::array<std::uint64_t, zorvane::kAllStatusCount> sent_counts_{};
   bool head_sent_ = false;
+  bool whole_ = false;  // the answer goes with its length rather than in chunks
   std::optional<boost::beast::http::response<boost::beast::http::empty_body>> continue_;
   std::optional<boost::beast::http::response<boost::beast::http::empty_body>> stream_head_;
   std::optional<boost::beast::http::response_serializer<boost::beast::http::empty_body>>

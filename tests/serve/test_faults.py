@@ -5,9 +5,11 @@ service goes on serving afterwards.
 
 import collections
 import re
+import socket
+import subprocess
 import unittest
 
-from serve_support import ServiceTest, status_of
+from serve_support import ServiceTest, read_until_closed, status_of
 
 Case = collections.namedtuple("Case", "name data statuses shut_write contains",
                               defaults=(True, None))
@@ -16,25 +18,25 @@ Case = collections.namedtuple("Case", "name data statuses shut_write contains",
 
 def post(body, headers=b"Content-Type: text/plain\r\n", length=None):
     length = len(body) if length is None else length
-    return (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\n" + headers +
+    return (b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\n" + headers +
             b"Content-Length: %d\r\n\r\n" % length + body)
 
 
 def chunked(chunks, headers=b"Content-Type: text/plain\r\n"):
-    return b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\n" + headers + \
+    return b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\n" + headers + \
         b"Transfer-Encoding: chunked\r\n\r\n" + chunks
 
 
 def coded(codings, version=b"1.1", extra=b""):
     """A POST whose Transfer-Encoding is CODINGS, a body framed as chunked,
     and then a second request that must never be answered."""
-    return (b"POST /v1/lookup HTTP/" + version + b"\r\nHost: x\r\nConnection: keep-alive\r\n" +
+    return (b"POST /v1/lookup HTTP/" + version + b"\r\nHost: localhost\r\nConnection: keep-alive\r\n" +
             b"Content-Type: text/plain\r\nTransfer-Encoding: " + codings + b"\r\n" + extra +
             b"\r\nc\r\n13800138000\n\r\n0\r\n\r\n" + get(b"/v1/info"))
 
 
 def get(target):
-    return b"GET " + target + b" HTTP/1.1\r\nHost: x\r\n\r\n"
+    return b"GET " + target + b" HTTP/1.1\r\nHost: localhost\r\n\r\n"
 
 
 REPLACEMENT = "\ufffd".encode()
@@ -47,11 +49,11 @@ CASES = [
     Case("a blank in the target", b"GET /a b HTTP/1.1\r\n\r\n", [400]),
     Case("a NUL in the request line", b"GET /heal\x00thz HTTP/1.1\r\n\r\n", [400]),
     Case("lines ended by LF alone", b"GET /healthz HTTP/1.1\nHost: x\n\n", [400]),
-    Case("an absolute target", b"GET http://x/healthz HTTP/1.1\r\nHost: x\r\n\r\n", [200]),
-    Case("a target neither a path nor absolute", b"GET healthz HTTP/1.1\r\nHost: x\r\n\r\n", [400]),
-    Case("CONNECT", b"CONNECT x:80 HTTP/1.1\r\nHost: x\r\n\r\n", [400]),
-    Case("an unknown method", b"BREW /healthz HTTP/1.1\r\nHost: x\r\n\r\n", [501]),
-    Case("a method of 9,000 bytes", b"A" * 9000 + b" /healthz HTTP/1.1\r\nHost: x\r\n\r\n", [501]),
+    Case("an absolute target", b"GET http://x/healthz HTTP/1.1\r\nHost: localhost\r\n\r\n", [200]),
+    Case("a target neither a path nor absolute", b"GET healthz HTTP/1.1\r\nHost: localhost\r\n\r\n", [400]),
+    Case("CONNECT", b"CONNECT x:80 HTTP/1.1\r\nHost: localhost\r\n\r\n", [400]),
+    Case("an unknown method", b"BREW /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n", [501]),
+    Case("a method of 9,000 bytes", b"A" * 9000 + b" /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n", [501]),
     Case("a request line without end, closed", b"GET /healthz HTT", [400]),
     Case("a request line without end, waiting", b"GET /healthz HTT", [408], False),
     Case("a request line over the limit", b"GET /" + b"a" * 40000, [414], False),
@@ -59,8 +61,8 @@ CASES = [
     Case("a header without a colon", b"GET /healthz HTTP/1.1\r\nNoColon\r\n\r\n", [400]),
     Case("a blank in a header name", b"GET /healthz HTTP/1.1\r\nBad Name: x\r\n\r\n", [400]),
     Case("a control byte in a header value", b"GET /healthz HTTP/1.1\r\nX: a\x01b\r\n\r\n", [400]),
-    Case("headers without end, closed", b"GET /healthz HTTP/1.1\r\nHost: x\r\n", [400]),
-    Case("headers without end, waiting", b"GET /healthz HTTP/1.1\r\nHost: x\r\n", [408], False),
+    Case("headers without end, closed", b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n", [400]),
+    Case("headers without end, waiting", b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n", [408], False),
     Case("a header block without end over the limit",
          b"GET /healthz HTTP/1.1\r\nX-A: " + b"a" * 40000, [431], False),
     Case("no Host", b"GET /healthz HTTP/1.1\r\n\r\n", [200]),
@@ -70,16 +72,16 @@ CASES = [
     Case("a body shorter than announced, closed", post(b"13800138000\n", length=100), [400]),
     Case("a body shorter than announced, waiting", post(b"13800138000\n", length=100), [408],
          False),
-    Case("two lengths", b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
+    Case("two lengths", b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n"
          b"Content-Length: 6\r\n\r\n123456", [400]),
     Case("a negative length", post(b"", length=-1), [400]),
-    Case("a length past 2^64", b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\n"
+    Case("a length past 2^64", b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\n"
          b"Content-Length: 99999999999999999999\r\n\r\n", [400]),
-    Case("a length past --max-body", b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\n"
+    Case("a length past --max-body", b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\n"
          b"Content-Length: 1000000000000\r\n\r\n", [413]),
-    Case("a length and chunks", b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
+    Case("a length and chunks", b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n"
          b"Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", [400]),
-    Case("a body on a GET", b"GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nabcde",
+    Case("a body on a GET", b"GET /healthz HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nabcde",
          [200]),
     # Chunks.
     Case("a chunk size that is not hex", chunked(b"zz\r\n13800138000\r\n0\r\n\r\n"), [400]),
@@ -116,7 +118,7 @@ CASES = [
     Case("100-continue in HTTP/1.0", b"POST /v1/lookup HTTP/1.0\r\nContent-Type: text/plain\r\n"
          b"Expect: 100-continue\r\nContent-Length: 12\r\n\r\n13800138000\n", [200]),
     Case("a coding on a GET",
-         b"GET /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n" +
+         b"GET /healthz HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: gzip\r\n\r\n" +
          get(b"/v1/info"), [400]),
     # Bodies.
     Case("a text body that is not UTF-8", post(b"\xff\xfe\xfd\n138\x80\n"), [200],
@@ -168,6 +170,53 @@ class Faults(ServiceTest):
                 self.assertEqual(service.request("GET", "/healthz")[0], 200)
         status, record = service.get_json("/v1/lookup?number=13800138000")
         self.assertEqual((status, record["status"]), (200, "ok"))
+
+
+def vm_size(pid):
+    """The process's address space in bytes, from /proc."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmSize for %d" % pid)
+
+
+class MemoryFailure(ServiceTest):
+    """A connection whose answer cannot have its memory: that connection
+    ends, the others are answered, and /metrics counts the failure."""
+
+    def test_a_failed_allocation_ends_its_connection_only(self):
+        service = self.start(["--db", self.db(), "--threads", "1"])
+        pid = service.process.pid
+        base = vm_size(pid)
+        if base > 1 << 40:
+            self.skipTest("the sanitizers reserve the address space: no limit can be set")
+        self.assertEqual(service.request("GET", "/healthz")[0], 200)
+        # Room for small answers, not for a whole HTTP/1.0 answer of 20,000
+        # records (about 3 MB).
+        limit = vm_size(pid) + (1 << 20)
+        subprocess.run(["prlimit", "--pid", str(pid), "--as=%d:" % limit], check=True, timeout=30)
+        body = b"".join(b"%d\n" % (13800138000 + i) for i in range(20000))
+        request = (b"POST /v1/lookup HTTP/1.0\r\nContent-Type: text/plain\r\n" +
+                   b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        answer = b""
+        with socket.create_connection(("127.0.0.1", service.port), timeout=10) as s:
+            try:
+                s.sendall(request)
+                answer, closed = read_until_closed(s, 10)
+                self.assertTrue(closed)
+            except ConnectionError:
+                pass  # closed while the body was still going out
+        self.assertNotEqual(status_of(answer), 200, answer[:200])
+        # The others go on: a lookup and the metrics, on new connections.
+        status, record = service.get_json("/v1/lookup?number=13800138000")
+        self.assertEqual((status, record["status"]), (200, "ok"))
+        _, _, metrics = service.request("GET", "/metrics")
+        self.assertIn(b"\nzorvane_connection_failures_total 1\n", metrics)
+        self.assertTrue(service.log_lines(r"connection .* failed and is closed: "),
+                        service.stderr())
+        subprocess.run(["prlimit", "--pid", str(pid), "--as=unlimited:"], check=True, timeout=30)
+        self.assertEqual(service.process.poll(), None, service.stderr())
 
 
 if __name__ == "__main__":

@@ -112,10 +112,14 @@ class Lookups(ServiceTest):
                     self.assertEqual(body, record + b"\n")
                     json.loads(body)
 
-    def test_every_answer_carries_its_date_and_nosniff(self):
+    def test_every_answer_carries_its_date_nosniff_and_security_headers(self):
         large = b"\n".join(TEXTS) * 300  # streamed in chunks
         for method, target, body in (("GET", "/healthz", None), ("GET", "/nowhere", None),
-                                     ("HEAD", "/v1/info", None), ("POST", "/v1/lookup", large)):
+                                     ("HEAD", "/v1/info", None), ("POST", "/v1/lookup", large),
+                                     ("POST", "/v1/lookup", b"13800138000\n"),
+                                     ("GET", "/", None), ("GET", "/static/page.js", None),
+                                     ("GET", "/v1/openapi.json", None), ("GET", "/metrics", None),
+                                     ("GET", "/v1/lookup", None), ("DELETE", "/v1/info", None)):
             with self.subTest(method=method, target=target):
                 headers = self.service.request(method, target, body,
                                                {"Content-Type": "text/plain"} if body else {})[1]
@@ -124,6 +128,30 @@ class Lookups(ServiceTest):
                 self.assertTrue(headers["Date"].endswith(" GMT"), headers["Date"])
                 self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
                 self.assertEqual(headers["Server"], "zorvane-serve")
+                self.assertEqual(headers["Referrer-Policy"], "no-referrer")
+                self.assertIn("frame-ancestors 'none'", headers["Content-Security-Policy"])
+                if target != "/":
+                    self.assertEqual(headers["Content-Security-Policy"],
+                                     "default-src 'none'; frame-ancestors 'none'")
+
+    def test_only_addresses_loopback_names_and_allowed_names_are_answered(self):
+        allowed = self.start(["--db", self.db(), "--allow-host", "zorvane.example"])
+        for host, status in (("127.0.0.1:%d", 200), ("localhost:%d", 200), ("[::1]:%d", 200),
+                             ("zorvane.example:%d", 200), ("rebound.example:%d", 421),
+                             ("localhost.rebound.example", 421)):
+            with self.subTest(host=host):
+                wire = ("GET /v1/lookup?number=13800138000 HTTP/1.1\r\nHost: " +
+                        (host % allowed.port if "%d" in host else host) +
+                        "\r\nConnection: close\r\n\r\n").encode()
+                answer, _ = allowed.raw(wire, timeout=10)
+                self.assertEqual(status_of(answer), status, answer[:300])
+                if status == 421:
+                    self.assertIn(b"--allow-host", answer)
+                    self.assertNotIn(b"1380013", answer)
+        # Python's own client names the address it was given, which passes.
+        self.assertEqual(allowed.request("GET", "/healthz")[0], 200)
+        _, _, metrics = allowed.request("GET", "/metrics")
+        self.assertIn(b'code="421"} 2', metrics)
 
     def test_get_reads_the_query_as_a_form(self):
         # '+' is a blank; %2B a plus; an empty number is a text too.
@@ -582,7 +610,7 @@ class AccessLog(ServiceTest):
         # and some records are out when the read timeout ends it.
         body = b"13800138000\n" * 20000
         with socket.create_connection(("127.0.0.1", service.port), timeout=30) as s:
-            s.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+            s.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain\r\n"
                       b"Content-Length: %d\r\n\r\n" % (len(body) + 100) + body)
             answer, closed = read_until_closed(s, 30)
         self.assertTrue(closed)
@@ -599,7 +627,7 @@ class AccessLog(ServiceTest):
         self.assertEqual(parse_metrics(text.decode())['zorvane_numbers_total{status="ok"}'], sent)
         # A client gone before any answer: no status, and the mark.
         with socket.create_connection(("127.0.0.1", service.port), timeout=30) as s:
-            s.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n1")
+            s.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n1")
             time.sleep(0.2)
             s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\1\0\0\0\0\0\0\0")
         service.wait_for(lambda: len(lines_of(path)) == 3, "two more lines")
@@ -619,7 +647,7 @@ class Limits(ServiceTest):
         # Chunked: no length to refuse up front; the parser stops at the limit.
         chunked = b"".join(b"%x\r\n%s\r\n" % (len(too_long[i:i + 100]), too_long[i:i + 100])
                            for i in range(0, len(too_long), 100)) + b"0\r\n\r\n"
-        answer, _ = service.raw(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain"
+        answer, _ = service.raw(b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain"
                                 b"\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked)
         self.assertEqual(status_of(answer), 413, answer[:200])
         self.assertEqual(service.request("GET", "/healthz")[0], 200)
@@ -691,7 +719,7 @@ class Stopping(ServiceTest):
         busy = socket.create_connection(("127.0.0.1", service.port), timeout=20)
         self.addCleanup(busy.close)
         body = b"13800138000\n18612340000\n"
-        busy.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+        busy.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain\r\n"
                      b"Content-Length: %d\r\n\r\n" % len(body) + body[:12])
         time.sleep(0.3)
         service.signal(signal.SIGTERM)
@@ -701,7 +729,7 @@ class Stopping(ServiceTest):
         self.assertEqual((answer, closed), (b"", True))
         with self.assertRaises(OSError):
             with socket.create_connection(("127.0.0.1", service.port), timeout=5) as s:
-                s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                s.sendall(b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n")
                 if not read_until_closed(s, 5)[0]:
                     raise ConnectionRefusedError("closed without an answer")
         busy.sendall(body[12:])
@@ -717,7 +745,7 @@ class Stopping(ServiceTest):
         service = self.start(["--db", self.db(), "--stop-timeout", "1", "--read-timeout", "60"])
         stalled = socket.create_connection(("127.0.0.1", service.port), timeout=20)
         try:
-            stalled.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+            stalled.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain\r\n"
                             b"Content-Length: 100\r\n\r\n1380013")
             time.sleep(0.3)
             started = time.monotonic()
@@ -733,8 +761,8 @@ class Stopping(ServiceTest):
         of its header, one in the middle of a POST body, and a POST whose
         records the client does not read."""
         held = []
-        for data in (b"GET /healthz HTTP/1.1\r\nHost: x\r\n",
-                     b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+        for data in (b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n",
+                     b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain\r\n"
                      b"Content-Length: 100\r\n\r\n1380013"):
             s = socket.create_connection(("127.0.0.1", service.port), timeout=10)
             self.addCleanup(s.close)
@@ -743,7 +771,7 @@ class Stopping(ServiceTest):
         unread = socket.create_connection(("127.0.0.1", service.port), timeout=3)
         self.addCleanup(unread.close)
         body = b"13800138000\n" * 200000
-        unread.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+        unread.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain\r\n"
                        b"Content-Length: %d\r\n\r\n" % len(body))
         try:
             unread.sendall(body)  # stops when the service no longer reads

@@ -185,7 +185,8 @@ WITH_DATA = [
     ("GET", "/v1/lookup?number=abc&all_numbers=true", None, {}, 200, "bad_length"),
     ("GET", "/v1/lookup?number=", None, {}, 200, "bad_length"),
     ("HEAD", "/v1/lookup?number=13800138000", None, {}, 200, None),
-    ("GET", "http://example.invalid/v1/lookup?number=18612340000", None, {}, 200, "ok"),
+    ("GET", "http://example.invalid/v1/lookup?number=18612340000", None,
+     {"Host": "127.0.0.1"}, 200, "ok"),
     ("POST", "/v1/lookup?all_numbers=1", LINES, TEXT, 200, None),
     ("POST", "/v1/lookup", LINES, {}, 200, None),
     ("POST", "/v1/lookup", b'["13800138000", "", "\\u0031\\u0031\\u0030"]',
@@ -229,15 +230,15 @@ WITH_DATA = [
     ("GET", PADDED, None, {}, 414, None),
     ("GET", "/healthz", None, DEEP, 431, None),
     (b"NOT HTTP\r\n\r\n", None, 400),
-    (b"GET * HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", None, 400),
-    (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n", "/v1/lookup", 400),
-    (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+    (b"GET * HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", None, 400),
+    (b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: gzip\r\n\r\n", "/v1/lookup", 400),
+    (b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain\r\n"
      b"Transfer-Encoding: chunked\r\n\r\n4\r\n110\n\r\nzz\r\n", "/v1/lookup", 400),
     (b"POST /v1/lookup HTTP/1.0\r\nContent-Type: text/plain\r\n\r\n110\n", "/v1/lookup", 411),
-    (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Length: 70000\r\n\r\n", "/v1/lookup", 413),
-    (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+    (b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Length: 70000\r\n\r\n", "/v1/lookup", 413),
+    (b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
      "/v1/lookup", 501),
-    (b"BREW /v1/lookup HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "/v1/lookup", 501),
+    (b"BREW /v1/lookup HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", "/v1/lookup", 501),
 ]
 
 # Requests to a service without data.
@@ -254,7 +255,7 @@ WITHOUT_DATA = [
     ("GET", "/metrics", None, {}, 200, None),
     ("GET", "/v1/openapi.json", None, {}, 200, None),
     # A header that stops coming: 408 once --read-timeout (1 s) passes.
-    (b"GET /healthz HTTP/1.1\r\nHost: x\r\n", "/healthz", 408),
+    (b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n", "/healthz", 408),
 ]
 
 

@@ -154,7 +154,7 @@ class ReloadUnderLoad(ServiceTest):
     def test_a_request_in_flight_finishes_on_the_data_it_started_with(self):
         body = (NUMBER + "\n").encode() * 1000
         with socket.create_connection(("127.0.0.1", self.service.port), timeout=30) as s:
-            s.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+            s.sendall(b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain\r\n"
                       b"Content-Length: %d\r\nConnection: close\r\n\r\n" % len(body) + body[:12])
             time.sleep(0.2)  # the request has started
             self.replace("b")

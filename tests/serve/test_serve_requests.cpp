@@ -13,6 +13,7 @@
 #include "core/line_rules.h"
 #include "serve/body_split.h"
 #include "serve/framing.h"
+#include "serve/hosts.h"
 #include "serve/media.h"
 #include "serve/options.h"
 #include "serve/query.h"
@@ -379,6 +380,47 @@ TEST(Framing, ShowsOnlyPrintableTextOfAClientsCoding) {
 
 // ---- Content types ----
 
+// ---- The Host check ----
+
+TEST(Hosts, AnswersAddressesLoopbackNamesAndTheNamesGivenOnly) {
+  const std::vector<std::string> allowed = {"lookup.example.org"};
+  struct Case {
+    std::string_view host;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"", true},  // HTTP/1.0 without a Host: no browser sends that
+      {"127.0.0.1", true},
+      {"127.0.0.1:8086", true},
+      {"192.0.2.7:80", true},
+      {"[::1]", true},
+      {"[::1]:8086", true},
+      {"localhost", true},
+      {"LocalHost:8086", true},
+      {"localhost.:8086", true},
+      {"app.localhost", true},
+      {"lookup.example.org", true},
+      {"LOOKUP.example.org:443", true},
+      // A rebinding page's own name, and look-alikes.
+      {"evil.example", false},
+      {"evil.example:8086", false},
+      {"localhost.evil.example", false},
+      {"evillocalhost", false},
+      {"example.org", false},
+      {"lookup.example.org.evil", false},
+      {"127.0.0.1.nip.io", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"[evil]", false},
+      {"::1", false},
+      {":8086", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(serve::HostAllowed(c.host, allowed), c.allowed) << c.host;
+  }
+  EXPECT_FALSE(serve::HostAllowed("lookup.example.org", {}));
+}
+
 TEST(Media, BodyKinds) {
   struct Case {
     std::string_view content_type;
@@ -431,10 +473,30 @@ TEST(Options, ReadsEveryOptionAndRefusesBadValues) {
     std::optional<int> exit;
   };
   const std::vector<Case> cases = {
-      {{"--listen", "[::1]:0", "--db=x.dat", "--threads", "4", "--max-body", "2M", "--access-log",
-        "a.log", "--read-timeout", "0.5", "--idle-timeout", "30", "--max-connections", "100",
-        "--stop-timeout", "3", "--info-shows-path"},
+      {{"--listen",
+        "[::1]:0",
+        "--db=x.dat",
+        "--threads",
+        "4",
+        "--max-body",
+        "2M",
+        "--access-log",
+        "a.log",
+        "--read-timeout",
+        "0.5",
+        "--idle-timeout",
+        "30",
+        "--max-connections",
+        "100",
+        "--stop-timeout",
+        "3",
+        "--info-shows-path",
+        "--allow-host",
+        "a.example",
+        "--allow-host=b"},
        std::nullopt},
+      {{"--allow-host", "a.example:80"}, 2},
+      {{"--allow-host", ""}, 2},
       {{"--listen", "127.0.0.1"}, 2},
       {{"--listen", "127.0.0.1:70000"}, 2},
       {{"--listen", ":80"}, 2},
@@ -468,6 +530,7 @@ TEST(Options, ReadsEveryOptionAndRefusesBadValues) {
       EXPECT_EQ(options.stop_timeout.count(), 3000);
       EXPECT_TRUE(options.info_shows_path);
       EXPECT_EQ(options.max_connections, 100u);
+      EXPECT_EQ(options.allowed_hosts, (std::vector<std::string>{"a.example", "b"}));
     }
   }
 }

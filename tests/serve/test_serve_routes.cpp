@@ -11,6 +11,8 @@
 #include "dbfile/table_io.h"
 #include "platform/ado/provider_file.h"
 #include "serve/listener.h"
+#include "serve/lookup_stream.h"
+#include "serve/out_buffer.h"
 #include "serve/routes.h"
 #include "tests/support/fixture_db.h"
 
@@ -197,3 +199,64 @@ TEST(Refusal, IsA503InTheJsonErrorForm) {
 }
 
 }  // namespace
+
+// What a slice of body can make, against the bound the session's buffer
+// stops growing at: the worst bodies (short lines, texts of control
+// characters that JSON escapes six bytes for one, the longest text begun
+// in an earlier slice), each format and option, fed in slices of several
+// sizes.
+TEST_F(Routes, ASliceOfBodyMakesNoMoreThanItsBound) {
+  const std::string longest(1024, '\x01');
+  const std::string bodies[] = {
+      [] {
+        std::string body;
+        for (int i = 0; i < 20000; ++i) body += "1\n";
+        return body;
+      }(),
+      [] {
+        std::string body;
+        for (int i = 0; i < 20000; ++i) body += "\x01\n";
+        return body;
+      }(),
+      [&] {
+        std::string body;
+        for (int i = 0; i < 40; ++i) body += longest + "\n";
+        return body;
+      }(),
+      [&] {
+        std::string body = "[";
+        for (int i = 0; i < 20000; ++i) body += "\"\",";
+        return body + "\"\\u0001\"]";
+      }(),
+  };
+  const zorvane::Format formats[] = {zorvane::Format::kJsonl, zorvane::Format::kCsv,
+                                     zorvane::Format::kTsv};
+  const std::size_t slices[] = {1, 7, 2048, 16384};
+  for (const std::string& body : bodies) {
+    const serve::BodyKind kind =
+        body[0] == '[' ? serve::BodyKind::kJsonArray : serve::BodyKind::kLines;
+    for (const zorvane::Format format : formats) {
+      for (const bool all : {false, true}) {
+        zorvane::LookupOptions options;
+        options.normalize = all;
+        options.all_numbers = all;
+        for (const std::size_t slice : slices) {
+          serve::LookupStream stream(**data_, kind, format, options);
+          serve::OutBuffer out;
+          stream.Begin(&out);
+          for (std::size_t at = 0; at < body.size(); at += slice) {
+            out.Clear();
+            const std::string_view piece = std::string_view(body).substr(at, slice);
+            ASSERT_TRUE(stream.Feed(piece, &out)) << stream.error();
+            ASSERT_LE(out.size(),
+                      piece.size() * serve::kMostRecordBytesPerByte + serve::kMostRecordBytes)
+                << "slice of " << slice << " at " << at;
+          }
+          out.Clear();
+          ASSERT_TRUE(stream.Finish(&out));
+          ASSERT_LE(out.size(), serve::kMostRecordBytes);
+        }
+      }
+    }
+  }
+}

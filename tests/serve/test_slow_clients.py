@@ -12,7 +12,7 @@ from serve_support import ServiceTest
 
 SLOW = 100
 READ_TIMEOUT = 3.0
-HEADER = b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"s" * 100 + b"\r\n\r\n"
+HEADER = b"GET /healthz HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + b"s" * 100 + b"\r\n\r\n"
 
 
 class SlowClient(threading.Thread):

@@ -15,7 +15,7 @@ import threading
 import time
 
 BODY = b"a\n" * (1 << 19)
-HEAD = (b"POST /v1/lookup HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+HEAD = (b"POST /v1/lookup HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/plain\r\n"
         b"Content-Length: %d\r\n\r\n" % len(BODY))
 
 
