@@ -9,7 +9,10 @@
 #                                     runs alternate, ROUNDS of each
 #   the batch endpoint                POST of 1,000,000 numbers with curl, timed
 #                                     from the first byte sent to the last
-#                                     received, in numbers per second
+#                                     received, in numbers per second; the same
+#                                     through Python's http.client, which sends
+#                                     the whole body first (its answer waits in
+#                                     the spool): time, peak resident set, spool
 #   memory                            the service's resident set, sampled every
 #                                     5 s over a SOAK_SECONDS run of wrk on
 #                                     single lookups with batch POSTs beside it;
@@ -183,6 +186,23 @@ rm -f "$work/records.jsonl"
 batch_times=()
 for ((i = 0; i < batch_runs; i++)); do batch_times+=("$(post /dev/null)"); done
 
+# The same list through Python's http.client, which sends the whole body
+# before it reads: the answer waits in the spool meanwhile. Its time, the
+# service's peak resident set during the POST (the peak reset first) and
+# the spool at its fullest.
+client_times=()
+client_peak=0
+client_spool=0
+for ((i = 0; i < batch_runs; i++)); do
+  echo 5 >"/proc/$serve_pid/clear_refs"
+  read -r seconds bytes spooled <<<"$(/usr/bin/python3 "$root/bench/serve_http_client.py" "$port" \
+    "$work/numbers.txt")"
+  client_times+=("$seconds")
+  hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$serve_pid/status")
+  ((hwm > client_peak)) && client_peak=$hwm
+  ((spooled > client_spool)) && client_spool=$spooled
+done
+
 # Memory over a long run: single lookups at full load, batch POSTs beside.
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$serve_pid/status"; }
 "$bin/bench_batch_input" "$root/data/number_blocks.tsv" 100000 90 7 >"$work/numbers-100k.txt"
@@ -216,6 +236,8 @@ awk -v sr="$(printf '%s\n' "${serve_rps[@]}" | median)" \
   -v nr="$(printf '%s\n' "${nginx_rps[@]}" | median)" \
   -v np="$(printf '%s\n' "${nginx_p99[@]}" | median)" \
   -v bt="$(printf '%s\n' "${batch_times[@]}" | median)" \
+  -v ct="$(printf '%s\n' "${client_times[@]}" | median)" -v cpeak="$client_peak" \
+  -v cspool="$client_spool" \
   -v count=$count -v bytes="$answer_bytes" -v threads="$threads" -v wt="$wrk_threads" \
   -v ws="$wrk_seconds" -v rounds="$rounds" -v runs="$batch_runs" -v soak="$soak" \
   -v samples="${samples[*]}" -v rest="$rest" -v vpeak="$vanish_peak" -v after="$after" \
@@ -244,6 +266,10 @@ awk -v sr="$(printf '%s\n' "${serve_rps[@]}" | median)" \
     row("POST /v1/lookup, 1M numbers", sprintf("%.1f ms, %.2f M/s", bt * 1000, count / bt / 1e6),
       "goal", sprintf("%.2f", count / bt / goal_rate), ">= " goal_rate / 1e6 " M/s",
       count / bt >= goal_rate)
+    row("POST 1M numbers, http.client", sprintf("%.1f ms, %.2f M/s", ct * 1000, count / ct / 1e6),
+      sprintf("curl: %.2f M/s", count / bt / 1e6), sprintf("%.2f", bt / ct), "whole answer", 1)
+    printf "%-36s %18s   %-36s\n", "  its peak resident set, spool",
+      sprintf("%.1f MiB", cpeak / 1024), sprintf("spool at its fullest %.1f MiB", cspool / 1048576)
     row("resident set over " soak " s", sprintf("%.1f -> %.1f MiB", first, last),
       sprintf("peak %.1f MiB", peak), sprintf("%+.1f", last - first),
       "<= +" goal_growth " MiB", last - first <= goal_growth)
