@@ -73,20 +73,59 @@
     return Math.max(0, LIMIT - gbkBytes(rest));
   }
 
+  // Inserted through the browser's own editing, so that Ctrl+Z undoes it
+  // as the window's box does; our own insertions pass the filter.
+  let ours = false;
   function insert(text) {
-    box.setRangeText(text, box.selectionStart, box.selectionEnd, 'end');
+    ours = true;
+    try {
+      if (!document.execCommand('insertText', false, text)) {
+        box.setRangeText(text, box.selectionStart, box.selectionEnd, 'end');
+      }
+    } finally {
+      ours = false;
+    }
   }
 
   // Of the typed characters with a code of 32 or more only "-" and the
-  // digits are kept; what is left is cut to what fits.
+  // digits are kept.
+  const typedFilter = (text) =>
+    [...text].filter((c) => c < ' ' || c === '-' || (c >= '0' && c <= '9')).join('');
+
   box.addEventListener('beforeinput', (event) => {
-    if (event.inputType !== 'insertText' || event.data === null) return;
-    const typed = fitting([...event.data].filter((c) => c < ' ' || c === '-' || (c >= '0' && c <= '9'))
-      .join(''), room());
+    if (ours || event.inputType !== 'insertText' || event.data === null) return;
+    const typed = fitting(typedFilter(event.data), room());
     if (typed === event.data) return;
     event.preventDefault();
     if (typed !== '') insert(typed);
   });
+
+  // Whatever else puts text in the box, an input method's composition, a
+  // drop, autofill, a replacement, is typed text too: what it added is
+  // found against the text before it, filtered and cut to what fits.
+  let before = box.value;
+  box.addEventListener('input', (event) => {
+    if (event.isComposing) return;  // judged when the composition ends
+    const type = event.inputType || '';
+    if (!ours && !type.startsWith('delete') && !type.startsWith('history')) {
+      const now = box.value;
+      let head = 0;
+      while (head < now.length && head < before.length && now[head] === before[head]) head++;
+      let tail = 0;
+      while (tail < now.length - head && tail < before.length - head &&
+             now[now.length - 1 - tail] === before[before.length - 1 - tail]) tail++;
+      const kept = before.slice(0, head) + before.slice(before.length - tail);
+      const added = fitting(typedFilter(now.slice(head, now.length - tail)),
+        Math.max(0, LIMIT - gbkBytes(kept)));
+      if (added !== now.slice(head, now.length - tail)) {
+        box.value = before.slice(0, head) + added + before.slice(before.length - tail);
+        box.setSelectionRange(head + added.length, head + added.length);
+      }
+    }
+    before = box.value;
+  });
+  box.addEventListener('compositionend', () => box.dispatchEvent(new InputEvent('input',
+    { inputType: 'insertFromComposition' })));
 
   // A paste is not filtered: its first line is taken, as GBK text, cut to
   // what fits.
@@ -98,20 +137,34 @@
     text = fitting(throughGbk(text), room());
     if (text === '' && box.selectionStart === box.selectionEnd) return;
     insert(text);
-  });
-
-  // Dropped text does not go into the box; text from an input method that
-  // did not fit is cut afterwards.
-  box.addEventListener('dragover', (event) => event.preventDefault());
-  box.addEventListener('drop', (event) => event.preventDefault());
-  box.addEventListener('input', () => {
-    if (gbkBytes(box.value) > LIMIT) box.value = fitting(throughGbk(box.value), LIMIT);
+    before = box.value;
   });
 
   // ---- the lookup of one number ----
 
-  function showError(text) {
-    $('error').textContent = text;
+  // Errors are said next to what failed, in the page's language.
+  function showError(where, text) {
+    $('error').textContent = '';
+    $(where).textContent = text;
+  }
+
+  function failure(error) {
+    if (error instanceof TypeError) return '无法连接查询服务，请检查网络后重试';
+    switch (error.status) {
+      case 400: return '请求有误，查询服务未能读懂';
+      case 408: return '查询服务等待超时，请重试';
+      case 413: return '号码列表太大，超过了查询服务允许的大小';
+      case 414: return '号码太长';
+      case 503: return '查询服务暂时没有可用的数据，请稍后重试';
+      default: return '查询服务出错（HTTP ' + error.status + '）';
+    }
+  }
+
+  class HttpError extends Error {
+    constructor(status) {
+      super('HTTP ' + status);
+      this.status = status;
+    }
   }
 
   // What the window shows for the text, given its record.
@@ -137,21 +190,36 @@
     $('result').textContent = shown.result;
   }
 
-  $('single').addEventListener('submit', async (event) => {
-    event.preventDefault();
-    const text = box.value;
-    showError('');
+  function setBox(text) {
+    box.value = text;
+    before = text;
+  }
+
+  async function lookUp(text) {
+    showError('single-error', '');
     try {
       const response = await fetch('/v1/lookup?number=' + encodeURIComponent(text),
         { headers: { Accept: 'application/json' } });
-      const record = await response.json();
-      if (!response.ok) throw new Error(record.error || response.statusText);
-      show(answer(text, record));
+      if (!response.ok) throw new HttpError(response.status);
+      show(answer(text, await response.json()));
     } catch (error) {
-      showError('查询失败：' + error.message);
+      // The number stays for another try, unless something new was typed.
+      if (box.value === '') setBox(text);
+      showError('single-error', '查询失败：' + failure(error));
     }
-    box.value = '';
     box.focus();
+  }
+
+  // As in the window, the lookup empties the result at once and the box
+  // after it, and one runs at a time: a second Enter while the first is
+  // on its way looks up what the box then holds, after the first.
+  let lookups = Promise.resolve();
+  $('single').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const text = box.value;
+    setBox('');
+    $('result').textContent = '';
+    lookups = lookups.then(() => lookUp(text));
   });
 
   // ---- the list mode ----
@@ -168,53 +236,104 @@
       headers: { 'Content-Type': 'text/plain; charset=utf-8', Accept: accept },
       body: $('numbers').value,
     });
-    if (!response.ok) {
-      let reason = response.statusText;
-      try { reason = (await response.json()).error || reason; } catch (ignored) { /* not JSON */ }
-      throw new Error(reason);
-    }
+    if (!response.ok) throw new HttpError(response.status);
     return response;
   }
 
-  function row(record) {
+  // The service's CSV (RFC 4180: a field with a comma, a quote, CR or LF
+  // is quoted, quotes doubled; lines end in CR LF) as rows of fields.
+  function parseCsv(text) {
+    const rows = [];
+    let row = [];
+    let field = '';
+    let quoted = false;
+    for (let i = 0; i < text.length; i++) {
+      const c = text[i];
+      if (quoted) {
+        if (c === '"' && text[i + 1] === '"') {
+          field += '"';
+          i++;
+        } else if (c === '"') {
+          quoted = false;
+        } else {
+          field += c;
+        }
+      } else if (c === '"') {
+        quoted = true;
+      } else if (c === ',') {
+        row.push(field);
+        field = '';
+      } else if (c === '\r' && text[i + 1] === '\n') {
+        row.push(field);
+        rows.push(row);
+        row = [];
+        field = '';
+        i++;
+      } else {
+        field += c;
+      }
+    }
+    return rows;
+  }
+
+  // The download is for spreadsheets: a cell that a spreadsheet would run
+  // as a formula gets a leading "'", and the file a UTF-8 byte-order mark,
+  // without which Excel on a Chinese Windows reads it as GBK.
+  function csvForSpreadsheets(rows) {
+    const cell = (field) => {
+      const safe = /^[=+\-@\t\r]/.test(field) ? "'" + field : field;
+      return /[,"\r\n]/.test(safe) ? '"' + safe.replace(/"/g, '""') + '"' : safe;
+    };
+    return '\ufeff' + rows.map((r) => r.map(cell).join(',') + '\r\n').join('');
+  }
+
+  function row(fields) {
     const tr = document.createElement('tr');
-    for (const field of FIELDS) {
+    FIELDS.forEach((field, i) => {
       const cell = document.createElement(field === 'input' ? 'th' : 'td');
       if (field === 'input') cell.scope = 'row';
-      const value = record[field];
+      const value = fields[i] || '';
       if (field === 'status') {
         cell.textContent = STATUS_NAMES[value] || value;
         cell.title = value;
       } else {
-        cell.textContent = value === null || value === undefined ? '' : value;
+        cell.textContent = value;
       }
       tr.appendChild(cell);
-    }
+    });
     return tr;
   }
 
+  // One run at a time: the button waits for the answer.
   $('list').addEventListener('submit', async (event) => {
     event.preventDefault();
+    const button = $('list-query');
+    if (button.disabled) return;
+    button.disabled = true;
     const body = table.tBodies[0];
     const status = $('list-status');
-    showError('');
+    showError('list-error', '');
     status.textContent = '查询中…';
     try {
-      const lines = (await (await post('application/x-ndjson')).text()).split('\n');
-      const records = lines.filter((line) => line !== '').map((line) => JSON.parse(line));
+      // One request: the table and the download are the same records.
+      const rows = parseCsv(await (await post('text/csv')).text());
+      const records = rows.slice(1);
       body.replaceChildren(...records.slice(0, MAX_ROWS).map(row));
       table.hidden = records.length === 0;
-      const csv = await (await post('text/csv')).blob();
       if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-      downloadUrl = URL.createObjectURL(csv);
+      downloadUrl = URL.createObjectURL(new Blob([csvForSpreadsheets(rows)],
+        { type: 'text/csv;charset=utf-8' }));
       download.href = downloadUrl;
       download.hidden = false;
+      $('download-help').hidden = false;
       status.textContent = records.length > MAX_ROWS
         ? `共 ${records.length} 条，表中显示前 ${MAX_ROWS} 条；CSV 中是全部记录`
         : `共 ${records.length} 条`;
     } catch (error) {
       status.textContent = '';
-      showError('批量查询失败：' + error.message);
+      showError('list-error', '批量查询失败：' + failure(error));
+    } finally {
+      button.disabled = false;
     }
   });
 })();

@@ -80,6 +80,23 @@ def window_cases():
     return cases
 
 
+def spreadsheet_csv(service_csv):
+    """The page's download made from the service's CSV: a leading "'" for
+    a cell a spreadsheet would take for a formula, the same quoting, and a
+    UTF-8 byte-order mark."""
+    out = ["\ufeff"]
+    for row in csv.reader(io.StringIO(service_csv.decode("utf-8"), newline="")):
+        cells = []
+        for field in row:
+            if field[:1] in ("=", "+", "-", "@", "\t", "\r"):
+                field = "'" + field
+            if any(c in field for c in ',"\r\n'):
+                field = '"' + field.replace('"', '""') + '"'
+            cells.append(field)
+        out.append(",".join(cells) + "\r\n")
+    return "".join(out).encode("utf-8")
+
+
 def axe_source():
     """axe.min.js of the pinned version, downloaded once into the cache."""
     import tarfile
@@ -256,9 +273,123 @@ class WithScript(Page):
         self.wait_until(lambda d: os.path.exists(saved), "the downloaded CSV")
         with open(saved, "rb") as f:
             csv_bytes = f.read()
-        self.assertEqual(csv_bytes, serve_support.run_batch(
-            DATABASE, body.encode(), fmt="csv", all_numbers=True))
+        self.assertEqual(csv_bytes, spreadsheet_csv(serve_support.run_batch(
+            DATABASE, body.encode(), fmt="csv", all_numbers=True)))
         self.assert_quiet_console()
+
+    def test_the_download_is_safe_for_spreadsheets_and_one_request(self):
+        lines = ["=1+1", "+86 138 0013 8000", "-13800138000", "@SUM(A1)", "\t13800138000",
+                 "13800138000", 'a,"b"']
+        self.open()
+        self.driver.execute_script(
+            "window.posts = 0; const fetch0 = window.fetch; window.fetch = (u, o) =>"
+            " { if (o && o.method === 'POST') window.posts++; return fetch0(u, o); };"
+            "document.getElementById('numbers').value = arguments[0]", "\n".join(lines))
+        self.driver.find_element(By.ID, "list-query").click()
+        self.wait_until(lambda d: d.find_element(By.ID, "download").is_displayed(), "the CSV")
+        self.assertEqual(self.driver.execute_script("return window.posts"), 1)
+        self.assertTrue(self.driver.find_element(By.ID, "download-help").is_displayed())
+        downloads = os.path.join(self.work, "downloads")
+        os.makedirs(downloads)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": downloads})
+        self.driver.find_element(By.ID, "download").click()
+        saved = os.path.join(downloads, "zorvane.csv")
+        self.wait_until(lambda d: os.path.exists(saved), "the downloaded CSV")
+        with open(saved, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"\xef\xbb\xbf"))
+        rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline="")))
+        inputs = [r[0] for r in rows[1:]]
+        self.assertEqual(inputs, ["'=1+1", "'+86 138 0013 8000", "'-13800138000", "'@SUM(A1)",
+                                  "'\t13800138000", "13800138000", 'a,"b"'])
+        self.assertEqual(data, spreadsheet_csv(serve_support.run_batch(
+            DATABASE, "\n".join(lines).encode(), fmt="csv")))
+        self.assert_quiet_console()
+
+    def test_one_lookup_at_a_time_as_the_window(self):
+        """Enter twice quickly: the window empties the box first, so its
+        second lookup finds the box empty: the digit-count message and the
+        welcome text come last."""
+        self.open()
+        cases = {c[1]: c for c in window_cases() if c[0] == "type"}
+        empty = cases[""]
+        box = self.driver.find_element(By.ID, "number")
+        for second in ("enter", "click"):
+            with self.subTest(second=second):
+                box.send_keys("13800138000")
+                # Both submits before the first answer can come.
+                self.driver.execute_script(
+                    "const form = document.getElementById('single');"
+                    "form.requestSubmit();"
+                    "if (arguments[0] === 'enter') form.requestSubmit();"
+                    "else document.getElementById('query').click();", second)
+                self.wait_until(lambda d: self.text_of("result") == empty[5], "the second answer")
+                self.assertEqual(self.text_of("message-text"), empty[4])
+                self.assertEqual(box.get_attribute("value"), "")
+        self.assert_quiet_console()
+
+    def test_every_way_text_enters_goes_through_the_filter(self):
+        self.open()
+        box = self.driver.find_element(By.ID, "number")
+
+        def compose(text):
+            self.driver.execute_cdp_cmd("Input.imeSetComposition",
+                                        {"text": text, "selectionStart": len(text),
+                                         "selectionEnd": len(text)})
+            self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+
+        def drop(text):
+            self.driver.execute_script(
+                "const box = arguments[0]; box.focus();"
+                "box.setRangeText(arguments[1], box.selectionStart, box.selectionEnd, 'end');"
+                "box.dispatchEvent(new InputEvent('input', {inputType: 'insertFromDrop',"
+                " data: arguments[1], bubbles: true}))", box, text)
+
+        def autofill(text):
+            self.driver.execute_script(
+                "const box = arguments[0]; box.value += arguments[1];"
+                "box.dispatchEvent(new Event('input', {bubbles: true}))", box, text)
+
+        for way, enter in (("composition", compose), ("drop", drop), ("autofill", autofill)):
+            for given, kept in (("手机", "138"), ("ａｂｃ", "138"), ("１３８", "138"),
+                                ("😀", "138"), ("-0013", "138-0013"),
+                                ("001380001234", "13800138000")):
+                with self.subTest(way=way, given=given):
+                    self.driver.execute_script(
+                        "arguments[0].value = ''; arguments[0].focus()", box)
+                    box.send_keys("138")
+                    enter(given)
+                    self.assertEqual(box.get_attribute("value"), kept)
+        # Ctrl+Z takes a paste back, as in the window.
+        self.driver.execute_script("arguments[0].value = ''; arguments[0].focus()", box)
+        self.paste("1380013")
+        self.assertEqual(box.get_attribute("value"), "1380013")
+        box.send_keys(Keys.CONTROL, "z")
+        self.assertEqual(box.get_attribute("value"), "")
+        self.assert_quiet_console()
+
+    def test_errors_are_said_in_chinese_next_to_what_failed_and_keep_the_input(self):
+        self.open()
+        self.driver.execute_script("document.getElementById('numbers').value = '13800138000'")
+        self.stop(self.service)  # the service is gone
+        box = self.driver.find_element(By.ID, "number")
+        box.send_keys("13800138000" + Keys.ENTER)
+        self.wait_until(lambda d: self.text_of("single-error") != "", "the error")
+        self.assertEqual(self.text_of("single-error"), "查询失败：无法连接查询服务，请检查网络后重试")
+        self.assertEqual(box.get_attribute("value"), "13800138000")
+        self.assertEqual(self.text_of("result"), "")
+        self.assertEqual(self.driver.find_element(By.ID, "single-error").get_attribute("role"),
+                         "alert")
+        self.driver.find_element(By.ID, "list-query").click()
+        self.wait_until(lambda d: self.text_of("list-error") != "", "the list's error")
+        self.assertTrue(self.text_of("list-error").startswith("批量查询失败：无法连接"))
+        self.assertEqual(self.driver.execute_script(
+            "return document.getElementById('numbers').value"), "13800138000")
+        # The failed requests are the browser's own console lines; nothing else.
+        entries = [e for e in self.driver.get_log("browser")
+                   if "ERR_CONNECTION_REFUSED" not in e["message"]]
+        self.assertEqual(entries, [])
 
     def test_axe_finds_nothing_serious(self):
         source = axe_source()
@@ -279,13 +410,13 @@ class WithScript(Page):
 
     def test_keyboard_only(self):
         self.open()
-        # The focus starts nowhere; Tab reaches the box, the button, ...
-        order = []
-        for _ in range(4):
-            self.driver.switch_to.active_element.send_keys(Keys.TAB)
-            order.append(self.driver.switch_to.active_element.get_attribute("id"))
-        self.assertEqual(order[:2], ["number", "query"])
+        # The focus starts in the box, as in the window; Tab reaches the
+        # button, ...
         box = self.driver.find_element(By.ID, "number")
+        self.assertEqual(self.driver.switch_to.active_element, box)
+        box.send_keys(Keys.TAB)
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "query")
+        box.click()
         box.send_keys("13800138000")
         box.send_keys(Keys.TAB)
         self.driver.switch_to.active_element.send_keys(Keys.ENTER)  # the button
