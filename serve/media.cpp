@@ -115,4 +115,16 @@ std::string_view ContentTypeOf(zorvane::Format format) {
   return "application/x-ndjson";
 }
 
+bool WantsHtml(std::string_view accept) {
+  while (!accept.empty()) {
+    const std::size_t comma = accept.find(',');
+    std::string_view range = accept.substr(0, comma);
+    accept.remove_prefix(comma == std::string_view::npos ? accept.size() : comma + 1);
+    if (Lower(TakeMediaType(&range)) != "text/html") continue;
+    const std::optional<std::string> q = Parameter(range, "q");
+    return !q || q->find_first_not_of("0.") != std::string::npos;  // not q=0 or q=0.000
+  }
+  return false;
+}
+
 }  // namespace serve

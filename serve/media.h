@@ -24,4 +24,8 @@ zorvane::Format ChooseFormat(std::string_view accept);
 
 std::string_view ContentTypeOf(zorvane::Format format);
 
+// The Accept header names text/html with a quality above 0: a browser
+// showing what it gets to a person.
+bool WantsHtml(std::string_view accept);
+
 }  // namespace serve

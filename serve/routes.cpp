@@ -133,6 +133,10 @@ Routed Route(const RouteRequest& request, const DataSlot& slot, Metrics& metrics
                                           metrics.Render(data.get())});
     }
   }
+  // A person who followed a bad link sees the page, with the error on it.
+  if (get && WantsHtml(request.accept)) {
+    return Whole(Endpoint::kOther, ErrorPage(404, "没有这个地址；查询页面就是这一页"));
+  }
   return Whole(Endpoint::kOther,
                ErrorReply(404,
                           "no such path; the service answers /, /v1/lookup, /v1/cities, "

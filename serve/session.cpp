@@ -7,7 +7,9 @@
 
 #include "serve/framing.h"
 #include "serve/hosts.h"
+#include "serve/media.h"
 #include "serve/response.h"
+#include "serve/web_page.h"
 
 namespace serve {
 
@@ -251,6 +253,9 @@ void Session::Answer() {
   const std::string_view target = request.target();
   if (target.size() > kMaxRequestLine) {
     if (has_body) keep_alive_ = false;
+    if (WantsHtml(request[http::field::accept])) {
+      return Send(ErrorPage(414, "地址太长：一次只查一个号码，很多号码请用批量查询"));
+    }
     return Send(ErrorReply(414, "the request line is too long"));
   }
   Routed routed = Route({.method = MethodOf(request.method()),

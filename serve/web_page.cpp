@@ -51,7 +51,14 @@ std::string Html(std::string_view text) {
         out += "&#39;";
         break;
       default:
-        out += c;
+        // A control character is no text of a page (a NUL ends some
+        // parsers' reading): it shows as U+FFFD, as the CSV has it.
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+            c == '\x7f') {
+          out += "\xEF\xBF\xBD";
+        } else {
+          out += c;
+        }
     }
   }
   return out;
@@ -187,18 +194,22 @@ std::string GbkLengths() {
 Reply PageReply(std::string_view query, const Dataset* data) {
   const Answer initial{.message = "", .result = Utf8(查询文本表().初始文本)};
   LookupQuery parsed;
-  if (const std::optional<std::string> error = ParseLookupQuery(query, &parsed)) {
-    return Page(400, initial, *error);
+  if (ParseLookupQuery(query, &parsed)) {
+    return Page(400, initial, "查询参数有误：页面只接受一个 number 参数");
   }
   // The page answers as the window does: a mobile number, as it is typed.
   if (parsed.normalize || parsed.all_numbers) {
     return Page(400, initial,
-                "the page takes number alone; normalize and all_numbers are /v1/lookup's");
+                "页面只接受 number 参数；normalize 和 all_numbers 是 /v1/lookup 的参数");
   }
   if (!parsed.number) return Page(200, initial, "");
-  if (!data) return Page(503, initial, "no data loaded");
+  if (!data) return Page(503, initial, "查询服务暂时没有可用的数据，请稍后重试");
   const std::string box = BoxText(*parsed.number);
   return Page(200, AnswerOf(box, data->database->Lookup(box, {})), "");
+}
+
+Reply ErrorPage(unsigned status, std::string_view message) {
+  return Page(status, {.message = "", .result = Utf8(查询文本表().初始文本)}, message);
 }
 
 bool IsAsset(std::string_view path) {

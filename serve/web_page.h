@@ -17,6 +17,10 @@ namespace serve {
 // A bad query answers the page with status 400 and says why.
 Reply PageReply(std::string_view query, const Dataset* data);
 
+// The page with an error said on it (UTF-8), for a browser that asked for
+// HTML and met one.
+Reply ErrorPage(unsigned status, std::string_view message);
+
 // The page's own files: /static/page.js, /static/page.css, the program's
 // icon /static/icon.svg and
 // /static/gbk.bin (which characters GBK has, one bit for each of the

@@ -134,6 +134,27 @@ class Lookups(ServiceTest):
                     self.assertEqual(headers["Content-Security-Policy"],
                                      "default-src 'none'; frame-ancestors 'none'")
 
+    def test_a_browser_gets_the_page_for_an_error_and_never_a_raw_control(self):
+        html = {"Accept": "text/html,application/xhtml+xml,*/*;q=0.8"}
+        for target, status, said in (("/nowhere", 404, "没有这个地址"),
+                                     ("/?number=" + "1" * 9000, 414, "地址太长"),
+                                     ("/?number=1&x=2", 400, "查询参数有误")):
+            with self.subTest(target=target[:20]):
+                got, headers, body = self.service.request("GET", target, headers=html)
+                self.assertEqual(got, status)
+                self.assertEqual(headers["Content-Type"], "text/html; charset=utf-8")
+                self.assertIn(said, body.decode())
+        # A client that asks for JSON (or nothing) keeps the JSON errors.
+        got, headers, _ = self.service.request("GET", "/nowhere",
+                                               headers={"Accept": "text/html;q=0, */*"})
+        self.assertEqual((got, headers["Content-Type"]), (404, "application/json"))
+        # A NUL or another control in the query never reaches the page raw,
+        # in the answer or in an error.
+        for query in ("number=1%0038%1b0", "x%00%1b=1", "number=%0013800138000"):
+            with self.subTest(query=query):
+                _, _, body = self.service.request("GET", "/?" + query)
+                self.assertNotRegex(body, rb"[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]")
+
     def test_only_addresses_loopback_names_and_allowed_names_are_answered(self):
         allowed = self.start(["--db", self.db(), "--allow-host", "zorvane.example"])
         for host, status in (("127.0.0.1:%d", 200), ("localhost:%d", 200), ("[::1]:%d", 200),
