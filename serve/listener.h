@@ -38,6 +38,7 @@ struct ServerConfig {
   bool info_shows_path = false;
   std::vector<std::string> allowed_hosts;  // names answered besides addresses and localhost
   std::filesystem::path spool_folder;      // where answers wait for slow clients
+  bool log_queries = true;                 // the access log shows query strings
 };
 
 class Server {

@@ -86,6 +86,7 @@ int Run(int argc, char** argv) {
   config.max_connections = FitConnectionCap(options.max_connections);
   config.info_shows_path = options.info_shows_path;
   config.allowed_hosts = options.allowed_hosts;
+  config.log_queries = options.log_queries;
   {
     std::error_code ec;
     config.spool_folder = std::filesystem::temp_directory_path(ec);

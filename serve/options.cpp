@@ -38,6 +38,9 @@ const char kHelp[] =
     "  --access-log FILE      one line per request, appended to FILE, a regular\n"
     "                         file (lines it cannot take in time are dropped and\n"
     "                         counted, never waited for)\n"
+    "  --access-log-without-queries\n"
+    "                         the access log shows a target's query string as\n"
+    "                         '?-': the numbers looked up by GET stay out of it\n"
     "  --read-timeout SECS    time to read a request's header once its first\n"
     "                         byte came, and to receive each piece of a body or\n"
     "                         send each piece of an answer (default 10)\n"
@@ -253,6 +256,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   tools::CommandLine command_line;
   command_line.AddFlag("help");
   command_line.AddFlag("info-shows-path");
+  command_line.AddFlag("access-log-without-queries");
   for (const ValueOption& option : kValueOptions) command_line.AddValue(option.name);
   if (std::optional<std::string> error = command_line.Parse(argc, argv)) return UsageError(*error);
   if (command_line.Count("help") != 0) {
@@ -260,6 +264,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   options->info_shows_path = command_line.Count("info-shows-path") != 0;
+  options->log_queries = command_line.Count("access-log-without-queries") == 0;
   if (!command_line.rest().empty()) {
     const std::string& arg = command_line.rest().front();
     return UsageError(arg.starts_with("-") ? "unknown option " + arg

@@ -22,6 +22,7 @@ struct Options {
   std::chrono::milliseconds stop_timeout{10'000};
   std::size_t max_connections = 10'000;
   bool info_shows_path = false;            // /v1/info names the database's path
+  bool log_queries = true;                 // off: --access-log-without-queries
   std::vector<std::string> allowed_hosts;  // --allow-host, each time it is given
   std::uint64_t max_spool = std::uint64_t{4} << 30;
 };

@@ -313,11 +313,23 @@ void Session::EndRequest() {
   entry.remote = remote_;
   std::string method = "-";
   std::string_view target = "-";
+  bool query_left_out = false;
   if (header_read_) {
     method = std::string(parser_->get().method_string());
     target = parser_->get().target();
+    // The numbers a GET looked up are personal data: an operator may keep
+    // them out of the log.
+    if (!config().log_queries && target.find('?') != std::string_view::npos) {
+      target = target.substr(0, target.find('?') + 1);
+      query_left_out = true;
+    }
   }
   entry.method = method;
+  std::string shown;
+  if (query_left_out) {
+    shown = std::string(target) + "-";
+    target = shown;
+  }
   entry.target = target;
   entry.version = version_;
   entry.status = status_;

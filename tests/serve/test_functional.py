@@ -593,6 +593,18 @@ class AccessLog(ServiceTest):
         self.assertEqual(len(lines_of(path + ".1")), 5)
 
 
+    def test_queries_can_be_left_out_of_the_log(self):
+        path = os.path.join(self.work, "access.log")
+        service = self.start(["--db", self.db(), "--access-log", path,
+                              "--access-log-without-queries"])
+        service.request("GET", "/v1/lookup?number=13800138000")
+        service.request("GET", "/healthz")
+        service.wait_for(lambda: len(lines_of(path)) == 2, "the lines")
+        lines = lines_of(path)
+        self.assertIn('"GET /v1/lookup?- HTTP/1.1" 200', lines[0])
+        self.assertNotIn("13800138000", "".join(lines))
+        self.assertIn('"GET /healthz HTTP/1.1" 200', lines[1])
+
     def test_only_a_regular_file_is_taken_and_a_fifo_never_blocks(self):
         fifo = os.path.join(self.work, "fifo.log")
         os.mkfifo(fifo)
