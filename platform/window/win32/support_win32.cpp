@@ -1,5 +1,6 @@
 #include "platform/window/win32/win32_support.h"
 
+#include "core/number_box.h"
 #include "os/gbk.h"
 
 #include <objbase.h>
@@ -34,18 +35,8 @@ std::wstring 全局块文本(HGLOBAL 块) {
 std::size_t Gbk字节数(std::wstring_view 文本) { return 程序文本(文本).size(); }
 
 std::wstring 截取字节容量(std::wstring_view 文本, std::size_t 容量) {
-  std::size_t 已用 = 0;
-  std::size_t 位置 = 0;
-  while (位置 < 文本.size()) {
-    const bool 代理对 =
-        IS_HIGH_SURROGATE(文本[位置]) && 位置 + 1 < 文本.size() && IS_LOW_SURROGATE(文本[位置 + 1]);
-    const std::size_t 长 = 代理对 ? 2 : 1;
-    const std::size_t 字节 = Gbk字节数(文本.substr(位置, 长));
-    if (已用 + 字节 > 容量) break;
-    已用 += 字节;
-    位置 += 长;
-  }
-  return std::wstring(文本.substr(0, 位置));
+  const std::u16string_view 单元(reinterpret_cast<const char16_t*>(文本.data()), 文本.size());
+  return std::wstring(文本.substr(0, 可容纳长度(单元, 容量)));
 }
 
 COLORREF 颜色值(颜色 色) {
