@@ -145,7 +145,8 @@ def cut_field(field):
         else:
             out.append(field[i])
             i += 1
-    return "".join(out)
+    # A pair of \\u units is one character.
+    return "".join(out).encode("utf-16-le", "surrogatepass").decode("utf-16-le", "surrogatepass")
 
 
 def through_gbk(text):
@@ -258,25 +259,33 @@ class WithScript(Page):
 
     def test_the_box_cuts_a_paste_as_the_engine_does(self):
         """tests/support/gbk_cut.tsv: the box filled but for the room, the
-        text pasted at its end keeps the table's prefix, as the box holds it."""
+        text pasted at its end keeps the table's prefix, as the box holds it.
+        Texts go to and from the page as UTF-16 units: WebDriver's JSON
+        cannot carry a lone surrogate."""
         self.open()
         box = self.driver.find_element(By.ID, "number")
         box.click()
-        fill = ("const box = document.getElementById('number'); box.value = arguments[0];"
-                "box.setSelectionRange(box.value.length, box.value.length);")
 
-        def pasted_alone(text):
-            self.driver.execute_script(fill, "")
-            self.paste(text)
-            return box.get_attribute("value")
+        def units(text):
+            data = text.encode("utf-16-le", "surrogatepass")
+            return [int.from_bytes(data[i:i + 2], "little") for i in range(0, len(data), 2)]
+
+        def paste_after(before, text):
+            return self.driver.execute_script(
+                "const box = document.getElementById('number'); box.value = arguments[0];"
+                "box.setSelectionRange(box.value.length, box.value.length);"
+                "const data = new DataTransfer();"
+                "data.setData('text/plain', String.fromCharCode(...arguments[1]));"
+                "box.dispatchEvent(new ClipboardEvent('paste',"
+                " {clipboardData: data, bubbles: true, cancelable: true}));"
+                "return Array.from({length: box.value.length}, (_, i) => box.value.charCodeAt(i));",
+                before, units(text))
         # Until the page's GBK table has come, a lone surrogate counts as two bytes.
-        self.wait_until(lambda d: pasted_alone("\ud83d") == "?", "the page's GBK table")
+        self.wait_until(lambda d: paste_after("", "\ud83d") == units("?"), "the page's GBK table")
         for text, room, kept in gbk_cut_cases():
             with self.subTest(text=text, room=room):
                 before = "0" * (11 - room)
-                self.driver.execute_script(fill, before)
-                self.paste(text)
-                self.assertEqual(box.get_attribute("value"), before + through_gbk(kept))
+                self.assertEqual(paste_after(before, text), units(before + through_gbk(kept)))
         self.assert_quiet_console()
 
     def test_list_mode_gives_the_batchs_records_and_csv(self):

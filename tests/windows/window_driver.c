@@ -191,17 +191,34 @@ static BOOL start(const wchar_t* folder, enum way way, const wchar_t* elsewhere,
   return TRUE;
 }
 
+/* Whether two paths name one file: a file has more than one path (Wine's
+ * C: is a folder of its Z:). */
+static BOOL same_file(const wchar_t* one, const wchar_t* other) {
+  BY_HANDLE_FILE_INFORMATION info[2];
+  const wchar_t* paths[2] = {one, other};
+  for (int i = 0; i < 2; ++i) {
+    HANDLE file = CreateFileW(paths[i], 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    const BOOL read = GetFileInformationByHandle(file, &info[i]);
+    CloseHandle(file);
+    if (!read) return FALSE;
+  }
+  /* Not the volume's serial number: Wine gives each drive its own. */
+  return info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+         info[0].nFileIndexLow == info[1].nFileIndexLow &&
+         info[0].nFileSizeLow == info[1].nFileSizeLow &&
+         CompareFileTime(&info[0].ftLastWriteTime, &info[1].ftLastWriteTime) == 0;
+}
+
 /* Whether the process runs the program of program_path. */
 static BOOL runs_program(DWORD pid) {
-  wchar_t image[MAX_PATH * 2], expected[MAX_PATH * 2];
+  wchar_t image[MAX_PATH * 2];
   DWORD size = MAX_PATH * 2;
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   BOOL same = FALSE;
   if (!process) return FALSE;
-  if (QueryFullProcessImageNameW(process, 0, image, &size) &&
-      GetFullPathNameW(program_path, MAX_PATH * 2, expected, NULL)) {
-    same = _wcsicmp(image, expected) == 0;
-  }
+  if (QueryFullProcessImageNameW(process, 0, image, &size)) same = same_file(image, program_path);
   CloseHandle(process);
   return same;
 }
