@@ -65,6 +65,18 @@ def window_answers(folder):
     return status == 0 or out
 
 
+def window_answers_by_shortcut(shortcut, folder):
+    # The shell starts the shortcut's program and returns; the driver finds
+    # that program's window and drives it.
+    if not os.path.exists(shortcut):
+        return "no shortcut"
+    # The started program would hold output pipes open till it ends.
+    subprocess.run(["wine", "start", "/unix", shortcut], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+    status, out = wine(DRIVER, "--attach", "Z:" + folder, "Z:" + CASES)
+    return status == 0 or out
+
+
 def main():
     global DRIVER, CASES
     zip_path, setup, DRIVER, CASES = sys.argv[1:5]
@@ -103,6 +115,8 @@ def main():
                         "Zorvane")
     check("its Start-menu folder", sorted(os.listdir(menu)) if os.path.isdir(menu) else [],
           ["Uninstall Zorvane.lnk", "Zorvane README.lnk", "Zorvane.lnk"])
+    check("the window started by its shortcut",
+          window_answers_by_shortcut(os.path.join(menu, "Zorvane.lnk"), installed), True)
 
     # The uninstaller runs from a copy of itself and returns at once: wait
     # (bounded) until it is done.

@@ -1,6 +1,7 @@
 #include "platform/window/process.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -8,9 +9,17 @@
 
 namespace platform {
 
+// The folder is UTF-8 (a narrow path would be read in the ANSI code page on
+// Windows, which lacks most of its characters). A folder that cannot be
+// entered leaves every relative path of the program wrong: it is said on
+// standard error, where whoever started the program can see it.
 bool 置当前目录(std::string_view 目录) {
   std::error_code 错误;
-  std::filesystem::current_path(std::filesystem::path(目录), 错误);
+  std::filesystem::current_path(os::PathFromUtf8(目录), 错误);
+  if (错误) {
+    std::fprintf(stderr, "zorvane: cannot enter the program's folder %.*s: %s\n",
+                 static_cast<int>(目录.size()), 目录.data(), 错误.message().c_str());
+  }
   return !错误;
 }
 

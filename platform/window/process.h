@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// Makes the UTF-8 folder the current one; false (and said on standard
+// error) when it cannot be entered.
 bool 置当前目录(std::string_view 目录);
 
 using 库句柄 = void*;

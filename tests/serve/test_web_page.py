@@ -41,6 +41,7 @@ from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 WAIT = 15
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CASES = os.path.join(SOURCE_ROOT, "tests", "support", "window_cases.tsv")
+GBK_CUT = os.path.join(SOURCE_ROOT, "tests", "support", "gbk_cut.tsv")
 DATABASE = os.path.join(serve_support.PROGRAM_DIR, "Source", "Mobile_DB.dat")
 
 # axe-core, a test dependency: the npm registry's tarball of this version,
@@ -133,6 +134,48 @@ def browser(javascript=True):
     driver.set_page_load_timeout(WAIT * 2)
     driver.set_script_timeout(WAIT * 2)
     return driver
+
+
+def gbk_cut_cases():
+    """The engine's table of cuts: (text, room in GBK bytes, kept)."""
+    cases = []
+    with open(GBK_CUT, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            text, room, kept = line.split("\t")
+            cases.append((cut_field(text), int(room), cut_field(kept)))
+    return cases
+
+
+def cut_field(field):
+    """\\t, \\\\ and \\uXXXX (one UTF-16 unit) in the table's texts."""
+    out, i = [], 0
+    while i < len(field):
+        if field[i] == "\\" and field[i + 1:i + 2] == "u":
+            out.append(chr(int(field[i + 2:i + 6], 16)))
+            i += 6
+        elif field[i] == "\\" and i + 1 < len(field):
+            out.append({"t": "\t"}.get(field[i + 1], field[i + 1]))
+            i += 2
+        else:
+            out.append(field[i])
+            i += 1
+    # A pair of \\u units is one character.
+    return "".join(out).encode("utf-16-le", "surrogatepass").decode("utf-16-le", "surrogatepass")
+
+
+def through_gbk(text):
+    """As the box holds text: a character GBK lacks becomes "?"."""
+    out = []
+    for character in text:
+        try:
+            character.encode("gbk")
+            out.append(character)
+        except UnicodeEncodeError:
+            out.append("?")
+    return "".join(out)
 
 
 class Page(serve_support.ServiceTest):
@@ -229,6 +272,37 @@ class WithScript(Page):
                 else:
                     self.paste(given)
                 self.assertEqual(box.get_attribute("value"), kept)
+        self.assert_quiet_console()
+
+    def test_the_box_cuts_a_paste_as_the_engine_does(self):
+        """tests/support/gbk_cut.tsv: the box filled but for the room, the
+        text pasted at its end keeps the table's prefix, as the box holds it.
+        Texts go to and from the page as UTF-16 units: WebDriver's JSON
+        cannot carry a lone surrogate."""
+        self.open()
+        box = self.driver.find_element(By.ID, "number")
+        box.click()
+
+        def units(text):
+            data = text.encode("utf-16-le", "surrogatepass")
+            return [int.from_bytes(data[i:i + 2], "little") for i in range(0, len(data), 2)]
+
+        def paste_after(before, text):
+            return self.driver.execute_script(
+                "const box = document.getElementById('number'); box.value = arguments[0];"
+                "box.setSelectionRange(box.value.length, box.value.length);"
+                "const data = new DataTransfer();"
+                "data.setData('text/plain', String.fromCharCode(...arguments[1]));"
+                "box.dispatchEvent(new ClipboardEvent('paste',"
+                " {clipboardData: data, bubbles: true, cancelable: true}));"
+                "return Array.from({length: box.value.length}, (_, i) => box.value.charCodeAt(i));",
+                before, units(text))
+        # Until the page's GBK table has come, a lone surrogate counts as two bytes.
+        self.wait_until(lambda d: paste_after("", "\ud83d") == units("?"), "the page's GBK table")
+        for text, room, kept in gbk_cut_cases():
+            with self.subTest(text=text, room=room):
+                before = "0" * (11 - room)
+                self.assertEqual(paste_after(before, text), units(before + through_gbk(kept)))
         self.assert_quiet_console()
 
     def test_list_mode_gives_the_batchs_records_and_csv(self):

@@ -5,12 +5,20 @@
  * message boxes, moves the focus with Tab, and closes the window with Esc.
  * Then the program without its skin library: the fatal box and the status.
  *
- *   window_driver [--smoke] PROGRAM_DIR CASES_FILE
+ *   window_driver [--smoke | --attach | --folders | --scale DPI] PROGRAM_DIR CASES_FILE
  *
- * CASES_FILE is the table the Linux window's tests use too. --smoke: the
- * window comes up, answers the first case and closes with Esc; no more. Every wait is
- * bounded; a program left running is ended. Exit status 0 when every check
- * passed, 1 otherwise. */
+ * CASES_FILE is a table of cases in the form of the one the Linux window's
+ * tests use. --smoke: the window comes up, answers the first case and
+ * closes with Esc; no more. --attach: as --smoke, but for a window of
+ * PROGRAM_DIR's zorvane.exe that someone else started (a shortcut). --folders:
+ * the program folder copied into folders of several names, each copy started
+ * the ways users start it (in its folder, from another folder, by PATH),
+ * answers every case. --scale: the screen has DPI dots per inch; the frame
+ * is checked at that scale and again after a move to a screen of twice as
+ * many, or of 96 from 192 and more (WM_DPICHANGED), answering every case at
+ * both. Every wait is bounded;
+ * a program left running is ended. Exit status 0 when every check passed,
+ * 1 otherwise. */
 #include <windows.h>
 
 #include <stdarg.h>
@@ -132,32 +140,138 @@ static BOOL wait_for_focus(HWND window, HWND control) {
 
 /* ---- processes ---- */
 
-static BOOL start(const wchar_t* folder, PROCESS_INFORMATION* process) {
+/* The program's process; the launcher, when it was started through one
+ * (cmd), is waited for too. */
+struct program {
+  HANDLE process;
+  DWORD pid;
+  HANDLE launcher;
+};
+
+/* How a program is started: in its own folder, from another folder, or by
+ * its name alone, found on PATH by cmd. */
+enum way { IN_ITS_FOLDER, FROM_ELSEWHERE, BY_PATH, WAYS };
+static const char* const way_names[WAYS] = {"in its folder", "from another folder", "by PATH"};
+
+/* The folder of the program whose window is driven: a window of another
+ * program's zorvane.exe is no match. */
+static wchar_t program_path[MAX_PATH * 2];
+
+static BOOL start(const wchar_t* folder, enum way way, const wchar_t* elsewhere,
+                  struct program* program) {
   wchar_t command[MAX_PATH * 2];
+  wchar_t old_path[32767];
   STARTUPINFOW startup;
+  PROCESS_INFORMATION process;
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
-  swprintf(command, MAX_PATH * 2, L"\"%ls\\zorvane.exe\"", folder);
-  if (!CreateProcessW(NULL, command, NULL, NULL, FALSE, 0, NULL, folder, &startup, process)) {
+  swprintf(program_path, MAX_PATH * 2, L"%ls\\zorvane.exe", folder);
+  if (way == BY_PATH) {
+    wchar_t path[32767 + MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"PATH", old_path, 32767);
+    old_path[length < 32767 ? length : 0] = L'\0';
+    swprintf(path, sizeof path / sizeof path[0], L"%ls;%ls", folder, old_path);
+    SetEnvironmentVariableW(L"PATH", path);
+    wcscpy(command, L"cmd /c zorvane");
+  } else {
+    swprintf(command, MAX_PATH * 2, L"\"%ls\"", program_path);
+  }
+  const BOOL started =
+      CreateProcessW(NULL, command, NULL, NULL, FALSE, 0, NULL,
+                     way == IN_ITS_FOLDER ? folder : elsewhere, &startup, &process);
+  if (way == BY_PATH) SetEnvironmentVariableW(L"PATH", old_path);
+  if (!started) {
     fail("cannot start %s (error %lu)", utf8(command), GetLastError());
     return FALSE;
   }
+  CloseHandle(process.hThread);
+  program->launcher = way == BY_PATH ? process.hProcess : NULL;
+  program->process = way == BY_PATH ? NULL : process.hProcess;
+  program->pid = way == BY_PATH ? 0 : process.dwProcessId;
   return TRUE;
 }
 
-/* The exit status, or ~0 - 1 when the process did not end in time (it is
- * ended then). */
-static DWORD wait_for_exit(PROCESS_INFORMATION* process) {
+/* Whether two paths name one file: a file has more than one path (Wine's
+ * C: is a folder of its Z:). */
+static BOOL same_file(const wchar_t* one, const wchar_t* other) {
+  BY_HANDLE_FILE_INFORMATION info[2];
+  const wchar_t* paths[2] = {one, other};
+  for (int i = 0; i < 2; ++i) {
+    HANDLE file = CreateFileW(paths[i], 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    const BOOL read = GetFileInformationByHandle(file, &info[i]);
+    CloseHandle(file);
+    if (!read) return FALSE;
+  }
+  /* Not the volume's serial number: Wine gives each drive its own. */
+  return info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+         info[0].nFileIndexLow == info[1].nFileIndexLow &&
+         info[0].nFileSizeLow == info[1].nFileSizeLow &&
+         CompareFileTime(&info[0].ftLastWriteTime, &info[1].ftLastWriteTime) == 0;
+}
+
+/* Whether the process runs the program of program_path. */
+static BOOL runs_program(DWORD pid) {
+  wchar_t image[MAX_PATH * 2];
+  DWORD size = MAX_PATH * 2;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  BOOL same = FALSE;
+  if (!process) return FALSE;
+  if (QueryFullProcessImageNameW(process, 0, image, &size)) same = same_file(image, program_path);
+  CloseHandle(process);
+  return same;
+}
+
+/* The program's window; for a program started through a launcher or by
+ * someone else, the process is taken from its window. */
+static HWND wait_for_program_window(struct program* program, DWORD wait_ms) {
+  if (program->pid) return wait_for_window(program->pid, L"WTWindow", wait_ms);
+  const ULONGLONG deadline = GetTickCount64() + wait_ms;
+  for (;;) {
+    for (HWND window = FindWindowExW(NULL, NULL, L"WTWindow", NULL); window;
+         window = FindWindowExW(NULL, window, L"WTWindow", NULL)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(window, &pid);
+      if (!IsWindowVisible(window) || !runs_program(pid)) continue;
+      program->process = OpenProcess(
+          SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+      if (!program->process) continue;
+      program->pid = pid;
+      return window;
+    }
+    if (GetTickCount64() > deadline) return NULL;
+    Sleep(50);
+  }
+}
+
+static void end_program(struct program* program) {
+  if (program->process) TerminateProcess(program->process, 99);
+}
+
+static DWORD wait_for_handle(HANDLE process) {
   DWORD status = ~(DWORD)0 - 1;
-  if (WaitForSingleObject(process->hProcess, WAIT_MS) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(process->hProcess, &status);
+  if (WaitForSingleObject(process, WAIT_MS) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process, &status);
   } else {
     fail("the program did not end");
-    TerminateProcess(process->hProcess, 99);
-    WaitForSingleObject(process->hProcess, WAIT_MS);
+    TerminateProcess(process, 99);
+    WaitForSingleObject(process, WAIT_MS);
   }
-  CloseHandle(process->hThread);
-  CloseHandle(process->hProcess);
+  CloseHandle(process);
+  return status;
+}
+
+/* The program's exit status, or ~0 - 1 when it did not end in time (it is
+ * ended then); or when its window was never found, its launcher's. */
+static DWORD wait_for_exit(struct program* program) {
+  DWORD status = ~(DWORD)0 - 1;
+  if (program->process) status = wait_for_handle(program->process);
+  if (program->launcher) {
+    const DWORD launcher_status = wait_for_handle(program->launcher);
+    if (!program->process) status = launcher_status;
+  }
+  program->process = program->launcher = NULL;
   return status;
 }
 
@@ -277,7 +391,13 @@ static int read_cases(const wchar_t* path, struct window_case* cases, int capaci
 
 enum { UPDATE, LINK, RESULT, LABEL, QUERY, NUMBER, HIDDEN_BUTTON, CONTROLS };
 
-static void check_frame(HWND window, HWND* controls) {
+/* Layout is given at 96 dots per inch; the window scales each measure. */
+static int dpi = 96;
+
+static LONG scaled(LONG pixels) { return MulDiv(pixels, dpi, 96); }
+
+/* False when the window has not the controls to drive. */
+static BOOL check_frame(HWND window, HWND* controls) {
   static const struct {
     const wchar_t* class_name;
     RECT place; /* left, top, right, bottom in the client area */
@@ -296,12 +416,13 @@ static void check_frame(HWND window, HWND* controls) {
   text_of(window, text);
   if (wcsncmp(text, L"Zorvane-", 8) != 0) fail("window title \"%s\"", utf8(text));
   GetWindowRect(window, &outer);
-  if (outer.right - outer.left != 293 || outer.bottom - outer.top != 149) {
-    fail("outer size %ldx%ld, expected 293x149", outer.right - outer.left,
-         outer.bottom - outer.top);
+  const LONG width = scaled(293), height = scaled(149);
+  if (outer.right - outer.left != width || outer.bottom - outer.top != height) {
+    fail("outer size %ldx%ld, expected %ldx%ld", outer.right - outer.left, outer.bottom - outer.top,
+         width, height);
   }
-  if (outer.left != (GetSystemMetrics(SM_CXSCREEN) - 293) / 2 ||
-      outer.top != (GetSystemMetrics(SM_CYSCREEN) - 149) / 2) {
+  if (outer.left != (GetSystemMetrics(SM_CXSCREEN) - width) / 2 ||
+      outer.top != (GetSystemMetrics(SM_CYSCREEN) - height) / 2) {
     fail("not centred: at %ld,%ld", outer.left, outer.top);
   }
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
@@ -313,11 +434,15 @@ static void check_frame(HWND window, HWND* controls) {
   const int count = children_of(window, children, 16);
   if (count != CONTROLS) {
     fail("%d controls, expected %d", count, CONTROLS);
-    return;
+    return FALSE;
   }
   for (int i = 0; i < CONTROLS; ++i) {
     wchar_t class_name[64];
     RECT place;
+    const RECT* at96 = &expected[i].place;
+    const LONG left = scaled(at96->left), top = scaled(at96->top);
+    const RECT expected_place = {left, top, left + scaled(at96->right - at96->left),
+                                 top + scaled(at96->bottom - at96->top)};
     controls[i] = children[i];
     GetClassNameW(children[i], class_name, 64);
     if (_wcsicmp(class_name, expected[i].class_name) != 0) {
@@ -325,8 +450,10 @@ static void check_frame(HWND window, HWND* controls) {
     }
     GetWindowRect(children[i], &place);
     MapWindowPoints(NULL, window, (POINT*)&place, 2);
-    if (!EqualRect(&place, &expected[i].place)) {
-      fail("control %d at %ld,%ld-%ld,%ld", i, place.left, place.top, place.right, place.bottom);
+    if (!EqualRect(&place, &expected_place)) {
+      fail("control %d at %ld,%ld-%ld,%ld, expected %ld,%ld-%ld,%ld", i, place.left, place.top,
+           place.right, place.bottom, expected_place.left, expected_place.top, expected_place.right,
+           expected_place.bottom);
     }
     if (expected[i].text) {
       text_of(children[i], text);
@@ -339,9 +466,10 @@ static void check_frame(HWND window, HWND* controls) {
     fail("the number box is not a one-line box with a sunken edge");
   }
   if (SendMessageW(controls[NUMBER], EM_GETLIMITTEXT, 0, 0) != 11) fail("the limit is not 11");
-  const LONG_PTR result = GetWindowLongPtrW(controls[RESULT], GWL_STYLE);
-  if (!(result & ES_MULTILINE) || !(result & ES_READONLY)) {
-    fail("the result box is not read-only with several lines");
+  /* Without ES_AUTOVSCROLL the box refuses the lines it cannot show. */
+  const LONG_PTR result_styles = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_WANTRETURN;
+  if ((GetWindowLongPtrW(controls[RESULT], GWL_STYLE) & result_styles) != result_styles) {
+    fail("the result box is not read-only with several lines that scroll");
   }
   static const int flat_buttons[] = {UPDATE, LINK, QUERY};
   for (size_t i = 0; i < sizeof flat_buttons / sizeof flat_buttons[0]; ++i) {
@@ -350,6 +478,7 @@ static void check_frame(HWND window, HWND* controls) {
       fail("control %d is not an owner-drawn button", flat_buttons[i]);
     }
   }
+  return TRUE;
 }
 
 /* Puts the text on the clipboard as Unicode text. */
@@ -453,47 +582,191 @@ static void check_tab_cycle(HWND window, HWND* controls) {
   }
 }
 
-static void check_window(const wchar_t* folder, const wchar_t* cases_path, BOOL smoke) {
-  static struct window_case cases[64];
-  const int count = read_cases(cases_path, cases, smoke ? 1 : 64);
-  PROCESS_INFORMATION process;
-  HWND controls[CONTROLS];
-  if (count == 0) fail("no cases");
-  if (!start(folder, &process)) return;
-  HWND window = wait_for_window(process.dwProcessId, L"WTWindow", WAIT_MS);
-  if (!window) {
-    fail("no WTWindow came up");
+enum mode { FULL, SMOKE, ATTACH, FOLDERS, SCALE };
+
+/* A move to a screen of the new scale, as the system tells a window that is
+ * aware of each screen's scale: WM_DPICHANGED with the place it suggests,
+ * the window's size at that scale, centred. lParam points into the window's
+ * process, so the place is written there, and at the same address here in
+ * case the message is carried across with its rectangle. */
+static void move_to_scale(const struct program* program, HWND window, int new_dpi) {
+  const LONG width = MulDiv(293, new_dpi, 96), height = MulDiv(149, new_dpi, 96);
+  const LONG left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const LONG top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  const RECT place = {left, top, left + width, top + height};
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, program->pid);
+  void* there = process
+                    ? VirtualAllocEx(process, NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)
+                    : NULL;
+  void* here = there ? VirtualAlloc(there, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) : NULL;
+  DWORD_PTR result = 0;
+  if (!here || !WriteProcessMemory(process, there, &place, sizeof place, NULL)) {
+    fail("cannot give the window a place to move to (error %lu)", GetLastError());
   } else {
-    check_frame(window, controls);
-    if (failures == 0) {
-      if (!wait_for_focus(window, controls[NUMBER])) fail("the focus does not start in the box");
-      for (int i = 0; i < count; ++i) run_case(process.dwProcessId, window, controls, &cases[i], i);
-      if (!smoke) check_tab_cycle(window, controls);
-      press(focus_of(window), VK_ESCAPE);
+    memcpy(here, &place, sizeof place);
+    if (!SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(new_dpi, new_dpi), (LPARAM)there,
+                             SMTO_ABORTIFHUNG, WAIT_MS, &result)) {
+      fail("no answer to WM_DPICHANGED");
     }
   }
-  if (failures) TerminateProcess(process.hProcess, 99);
-  const DWORD status = wait_for_exit(&process);
-  if (!failures && status != 0) fail("exit status %lu after Esc", status);
+  if (here) VirtualFree(here, 0, MEM_RELEASE);
+  if (there) VirtualFreeEx(process, there, 0, MEM_RELEASE);
+  if (process) CloseHandle(process);
+}
+
+/* The one-line box's text area is one line of its font high. */
+static LONG line_height(HWND number_box) {
+  RECT client;
+  GetClientRect(number_box, &client);
+  return client.bottom - client.top;
+}
+
+/* Drives a window that is up through its frame and the cases, then closes
+ * it with Esc; the program is ended when a check failed. */
+static void drive(struct program* program, HWND window, const struct window_case* cases, int count,
+                  enum mode mode) {
+  HWND controls[CONTROLS];
+  const int before = failures;
+  if (check_frame(window, controls)) {
+    if (!wait_for_focus(window, controls[NUMBER])) fail("the focus does not start in the box");
+    for (int i = 0; i < count; ++i) run_case(program->pid, window, controls, &cases[i], i);
+    if (mode == FULL) check_tab_cycle(window, controls);
+    if (mode == SCALE) {
+      /* Twice the scale, or back to 100 % where twice would not fit the
+       * screen. */
+      const int from = dpi, to = dpi >= 192 ? 96 : dpi * 2;
+      const LONG line = line_height(controls[NUMBER]);
+      printf("moved to a screen of %d dots per inch\n", to);
+      move_to_scale(program, window, to);
+      dpi = to;
+      check_frame(window, controls);
+      /* Its font was made again: a line as much higher, give or take. */
+      const LONG expected_line = MulDiv(line, to, from);
+      if (labs(line_height(controls[NUMBER]) - expected_line) > 3) {
+        fail("a line of the number box is %ld high, expected about %ld",
+             line_height(controls[NUMBER]), expected_line);
+      }
+      for (int i = 0; i < count; ++i) run_case(program->pid, window, controls, &cases[i], i);
+      dpi = from;
+    }
+    press(focus_of(window), VK_ESCAPE);
+  }
+  if (failures != before) end_program(program);
+  const DWORD status = wait_for_exit(program);
+  if (failures == before && status != 0) fail("exit status %lu after Esc", status);
+}
+
+static void check_window(const wchar_t* folder, enum way way, const wchar_t* elsewhere,
+                         const struct window_case* cases, int count, enum mode mode) {
+  struct program program = {NULL, 0, NULL};
+  if (count == 0) fail("no cases");
+  if (!start(folder, way, elsewhere, &program)) return;
+  HWND window = wait_for_program_window(&program, WAIT_MS);
+  if (!window) {
+    fail("no WTWindow came up");
+    end_program(&program);
+    wait_for_exit(&program);
+    return;
+  }
+  drive(&program, window, cases, count, mode);
+}
+
+/* A window someone else started from the folder's program: it may take a
+ * while (a shortcut goes through the shell). */
+static void check_attached(const wchar_t* folder, const struct window_case* cases, int count) {
+  struct program program = {NULL, 0, NULL};
+  swprintf(program_path, MAX_PATH * 2, L"%ls\\zorvane.exe", folder);
+  HWND window = wait_for_program_window(&program, WAIT_MS * 4);
+  if (!window) {
+    fail("no WTWindow of %s came up", utf8(program_path));
+    return;
+  }
+  drive(&program, window, cases, count, ATTACH);
+}
+
+/* ---- copies of the program folder ---- */
+
+static const wchar_t* const folder_files[] = {L"zorvane.exe", L"Source\\Mobile_DB.dat",
+                                              L"Source\\vexa.she", L"Source\\SkinH_EL.dll"};
+#define FOLDER_FILES (sizeof folder_files / sizeof folder_files[0])
+
+/* Copies the files into copy (made with its parents) from folder, but the
+ * last `leave_out` of them. */
+static BOOL copy_folder(const wchar_t* folder, const wchar_t* copy, size_t leave_out) {
+  wchar_t from[MAX_PATH * 2], to[MAX_PATH * 2];
+  for (const wchar_t* c = copy + 3; *c; ++c) {
+    if (*c != L'\\') continue;
+    wcsncpy(to, copy, (size_t)(c - copy));
+    to[c - copy] = L'\0';
+    CreateDirectoryW(to, NULL);
+  }
+  CreateDirectoryW(copy, NULL);
+  swprintf(to, MAX_PATH * 2, L"%ls\\Source", copy);
+  CreateDirectoryW(to, NULL);
+  for (size_t i = 0; i + leave_out < FOLDER_FILES; ++i) {
+    swprintf(from, MAX_PATH * 2, L"%ls\\%ls", folder, folder_files[i]);
+    swprintf(to, MAX_PATH * 2, L"%ls\\%ls", copy, folder_files[i]);
+    if (!CopyFileW(from, to, FALSE)) {
+      fail("cannot copy %s to %s (error %lu)", utf8(from), utf8(to), GetLastError());
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+/* Removes the copy's files and folders, up to (not including) root. */
+static void remove_copy(const wchar_t* copy, const wchar_t* root) {
+  wchar_t path[MAX_PATH * 2];
+  for (size_t i = 0; i < FOLDER_FILES; ++i) {
+    swprintf(path, MAX_PATH * 2, L"%ls\\%ls", copy, folder_files[i]);
+    DeleteFileW(path);
+  }
+  swprintf(path, MAX_PATH * 2, L"%ls\\Source", copy);
+  RemoveDirectoryW(path);
+  wcscpy(path, copy);
+  while (wcslen(path) > wcslen(root)) {
+    RemoveDirectoryW(path);
+    wchar_t* last = wcsrchr(path, L'\\');
+    if (!last) break;
+    *last = L'\0';
+  }
+}
+
+/* Folders users put the program in: every one answers, however started. */
+static void check_folders(const wchar_t* folder, const struct window_case* cases, int count) {
+  static const wchar_t* const names[] = {
+      L"zorvane",
+      L"my programs",
+      L"测试目录",
+      L"测试 目录\\号码 查询",
+      L"한국어 폴더 \U0001F600", /* no GBK form */
+  };
+  wchar_t temp[MAX_PATH], root[MAX_PATH], copy[MAX_PATH * 2];
+  GetTempPathW(MAX_PATH, temp);
+  swprintf(root, MAX_PATH, L"%lszorvane-folders-%lu", temp, GetCurrentProcessId());
+  CreateDirectoryW(root, NULL);
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    swprintf(copy, MAX_PATH * 2, L"%ls\\%ls", root, names[i]);
+    if (copy_folder(folder, copy, 0)) {
+      for (int way = 0; way < WAYS; ++way) {
+        printf("folder \"%s\", started %s\n", utf8(names[i]), way_names[way]);
+        fflush(stdout);
+        check_window(copy, (enum way)way, L"C:\\", cases, count, FOLDERS);
+      }
+    }
+    remove_copy(copy, root);
+  }
+  RemoveDirectoryW(root);
 }
 
 /* Without Source\SkinH_EL.dll: the fatal box, then status -1. */
 static void check_fatal(const wchar_t* folder) {
-  wchar_t temp[MAX_PATH], copy[MAX_PATH], from[MAX_PATH * 2], to[MAX_PATH * 2];
-  PROCESS_INFORMATION process;
+  wchar_t temp[MAX_PATH], copy[MAX_PATH];
+  struct program program = {NULL, 0, NULL};
   GetTempPathW(MAX_PATH, temp);
   swprintf(copy, MAX_PATH, L"%lszorvane-fatal-%lu", temp, GetCurrentProcessId());
-  swprintf(to, MAX_PATH * 2, L"%ls\\Source", copy);
-  CreateDirectoryW(copy, NULL);
-  CreateDirectoryW(to, NULL);
-  static const wchar_t* files[] = {L"zorvane.exe", L"Source\\Mobile_DB.dat", L"Source\\vexa.she"};
-  for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
-    swprintf(from, MAX_PATH * 2, L"%ls\\%ls", folder, files[i]);
-    swprintf(to, MAX_PATH * 2, L"%ls\\%ls", copy, files[i]);
-    if (!CopyFileW(from, to, FALSE)) fail("cannot copy %s", utf8(from));
-  }
-  if (start(copy, &process)) {
-    HWND box = wait_for_window(process.dwProcessId, L"#32770", WAIT_MS);
+  if (copy_folder(folder, copy, 1) && start(copy, IN_ITS_FOLDER, NULL, &program)) {
+    HWND box = wait_for_window(program.pid, L"#32770", WAIT_MS);
     if (!box) {
       fail("no fatal box");
     } else {
@@ -504,29 +777,57 @@ static void check_fatal(const wchar_t* folder) {
                   L"运行时出错!\r\n\r\n错误信息：无法找到指定DLL库文件“Source\\SkinH_EL.dll”"
                   L"中的输出命令“SkinH_AttachEx”\r\n");
       if (!read.icon) fail("the fatal box shows no icon");
-      if (wait_for_window(process.dwProcessId, L"WTWindow", 0)) fail("the window is shown");
+      if (wait_for_window(program.pid, L"WTWindow", 0)) fail("the window is shown");
       close_box(box);
     }
-    const DWORD status = wait_for_exit(&process);
+    const DWORD status = wait_for_exit(&program);
     if (status != (DWORD)-1) fail("fatal exit status %lu, expected -1", status);
   }
-  for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
-    swprintf(to, MAX_PATH * 2, L"%ls\\%ls", copy, files[i]);
-    DeleteFileW(to);
-  }
-  swprintf(to, MAX_PATH * 2, L"%ls\\Source", copy);
-  RemoveDirectoryW(to);
-  RemoveDirectoryW(copy);
+  remove_copy(copy, temp);
 }
 
 int wmain(int argc, wchar_t** argv) {
-  const BOOL smoke = argc == 4 && wcscmp(argv[1], L"--smoke") == 0;
-  if (argc != 3 && !smoke) {
-    fputs("usage: window_driver [--smoke] PROGRAM_DIR CASES_FILE\n", stderr);
+  static const wchar_t* const options[] = {NULL, L"--smoke", L"--attach", L"--folders", L"--scale"};
+  enum mode mode = FULL;
+  for (int m = SMOKE; m <= SCALE; ++m) {
+    if (argc > 1 && wcscmp(argv[1], options[m]) == 0) mode = (enum mode)m;
+  }
+  const int arguments = mode == FULL ? 1 : mode == SCALE ? 3 : 2;
+  if (argc != arguments + 2 || (mode == SCALE && _wtoi(argv[2]) < 96)) {
+    fputs(
+        "usage: window_driver [--smoke | --attach | --folders | --scale DPI] PROGRAM_DIR "
+        "CASES_FILE\n",
+        stderr);
     return 2;
   }
-  check_window(argv[argc - 2], argv[argc - 1], smoke);
-  if (!smoke) check_fatal(argv[argc - 2]);
+  /* Measures as the screen has them, not scaled back to 96 dots per inch. */
+  SetProcessDPIAware();
+  const wchar_t* folder = argv[argc - 2];
+  static struct window_case cases[64];
+  const int count = read_cases(argv[argc - 1], cases, mode == SMOKE || mode == ATTACH ? 1 : 64);
+  switch (mode) {
+    case FULL:
+      check_window(folder, IN_ITS_FOLDER, NULL, cases, count, mode);
+      check_fatal(folder);
+      break;
+    case SMOKE:
+      check_window(folder, IN_ITS_FOLDER, NULL, cases, count, mode);
+      break;
+    case ATTACH:
+      check_attached(folder, cases, count);
+      break;
+    case FOLDERS:
+      check_folders(folder, cases, count);
+      break;
+    case SCALE: {
+      HDC screen = GetDC(NULL);
+      dpi = GetDeviceCaps(screen, LOGPIXELSY);
+      ReleaseDC(NULL, screen);
+      if (dpi != _wtoi(argv[2])) fail("the screen has %d dots per inch, not %ls", dpi, argv[2]);
+      check_window(folder, IN_ITS_FOLDER, NULL, cases, count, mode);
+      break;
+    }
+  }
   printf(failures ? "%d checks failed\n" : "all checks passed\n", failures);
   return failures ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include "core/number_box.h"
 #include "os/gbk.h"
 
 namespace platform {
@@ -298,16 +299,9 @@ class 多行编辑框 final : public QPlainTextEdit, public 编辑框 {
 std::size_t Gbk字节数(const QString& 文本) { return 转程序文本(文本).size(); }
 
 QString 截取字节容量(const QString& 文本, std::size_t 容量) {
-  std::size_t 已用 = 0;
-  qsizetype 位置 = 0;
-  while (位置 < 文本.size()) {
-    const qsizetype 长 = 文本.at(位置).isHighSurrogate() && 位置 + 1 < 文本.size() ? 2 : 1;
-    const std::size_t 字节 = Gbk字节数(文本.mid(位置, 长));
-    if (已用 + 字节 > 容量) break;
-    已用 += 字节;
-    位置 += 长;
-  }
-  return 文本.left(位置);
+  const std::u16string_view 单元(reinterpret_cast<const char16_t*>(文本.utf16()),
+                                 static_cast<std::size_t>(文本.size()));
+  return 文本.left(static_cast<qsizetype>(可容纳长度(单元, 容量)));
 }
 
 编辑框& 创建编辑框(const 编辑框设置& 设置) {

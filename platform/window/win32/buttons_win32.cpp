@@ -45,6 +45,11 @@ class 超级按钮实现 final : public 超级按钮 {
     添加提示(父);
   }
 
+  void 换点数(int 点数) override {
+    字体_.置点数(点数);
+    if (句柄()) SendMessageW(句柄(), WM_SETFONT, reinterpret_cast<WPARAM>(字体_.句柄()), TRUE);
+  }
+
   bool 处理父窗口消息(const 父窗口消息& 消息, std::intptr_t& 结果) override {
     if (消息.消息 == WM_COMMAND && HIWORD(消息.参数1) == BN_CLICKED) {
       if (被单击) 被单击();
@@ -153,6 +158,11 @@ class 按钮实现 final : public 按钮 {
     if (句柄()) SendMessageW(句柄(), WM_SETFONT, reinterpret_cast<WPARAM>(字体_.句柄()), FALSE);
   }
 
+  void 换点数(int 点数) override {
+    字体_.置点数(点数);
+    if (句柄()) SendMessageW(句柄(), WM_SETFONT, reinterpret_cast<WPARAM>(字体_.句柄()), TRUE);
+  }
+
   bool 处理父窗口消息(const 父窗口消息& 消息, std::intptr_t& 结果) override {
     if (消息.消息 != WM_COMMAND || HIWORD(消息.参数1) != BN_CLICKED) return false;
     if (被单击) 被单击();
@@ -176,6 +186,11 @@ class 标签实现 final : public 标签 {
     接管句柄(创建子窗口(L"STATIC", 设置_.标题, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 父, 标识, 左,
                         顶, 宽, 高, 可见));
     if (句柄()) SendMessageW(句柄(), WM_SETFONT, reinterpret_cast<WPARAM>(字体_.句柄()), FALSE);
+  }
+
+  void 换点数(int 点数) override {
+    字体_.置点数(点数);
+    if (句柄()) SendMessageW(句柄(), WM_SETFONT, reinterpret_cast<WPARAM>(字体_.句柄()), TRUE);
   }
 
   // A label never takes the focus.

@@ -61,6 +61,8 @@ void 控件基类::以Tab置焦点(bool) { SetFocus(句柄_); }
 
 bool 控件基类::处理父窗口消息(const 父窗口消息&, std::intptr_t&) { return false; }
 
+void 控件基类::换点数(int) {}
+
 bool 控件::认领按键(std::int32_t) const { return false; }
 
 // As on the window system, focusing a control of an inactive window also

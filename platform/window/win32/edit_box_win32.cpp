@@ -17,10 +17,7 @@ std::wstring 剪贴板首行(HWND 所有者) {
   std::wstring 文本;
   if (!OpenClipboard(所有者)) return 文本;
   if (HANDLE 数据 = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* 内容 = static_cast<const wchar_t*>(GlobalLock(数据))) {
-      文本 = 内容;
-      GlobalUnlock(数据);
-    }
+    文本 = win32::全局块文本(数据);
   }
   CloseClipboard();
   if (const std::size_t 行尾 = 文本.find(L'\n'); 行尾 != std::wstring::npos) {
@@ -44,7 +41,10 @@ class 编辑框实现 final : public 编辑框 {
     // Overlapping controls paint in stacking order only when each clips its
     // siblings.
     DWORD 样式 = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | (可见 ? WS_VISIBLE : 0);
-    样式 |= 设置_.多行 ? ES_MULTILINE : ES_AUTOHSCROLL;
+    // A box of several lines follows its text down (without ES_AUTOVSCROLL
+    // it would refuse the lines it cannot show: a wrapped answer lost its
+    // last line at 125 and 150 %).
+    样式 |= 设置_.多行 ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
     if (设置_.只读) 样式 |= ES_READONLY;
     HWND 句柄 = CreateWindowExW(设置_.凹陷边框 ? WS_EX_CLIENTEDGE : 0, L"EDIT", 待置文本_.c_str(),
                                 样式, 左, 顶, 宽, 高, 父, reinterpret_cast<HMENU>(INT_PTR{标识}),
@@ -59,6 +59,17 @@ class 编辑框实现 final : public 编辑框 {
       文本高_ = 字体文本高();
       // Recomputes the client area, which centres the line vertically.
       SetWindowPos(句柄, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+
+  void 换点数(int 点数) override {
+    字体_.置点数(点数);
+    if (句柄() == nullptr) return;
+    SendMessageW(句柄(), WM_SETFONT, reinterpret_cast<WPARAM>(字体_.句柄()), TRUE);
+    if (!设置_.多行) {
+      文本高_ = 字体文本高();
+      SetWindowPos(句柄(), nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }

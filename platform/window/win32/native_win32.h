@@ -44,6 +44,9 @@ class 控件基类 {
   // A notification, owner-draw or colour message the parent got for this
   // control; true with 结果 set when the control answered it.
   virtual bool 处理父窗口消息(const 父窗口消息& 消息, std::intptr_t& 结果);
+  // The window moved to a screen of 点数 dots per inch: the control's font
+  // is made again at that scale (its place is the window's to set).
+  virtual void 换点数(int 点数);
 
   // The control of a window handle made by this backend; null otherwise.
   static 控件基类* 从句柄(HWND__* 句柄);
@@ -83,13 +86,22 @@ class 窗口基类 {
   void 显示();
   void 关闭();
   控件基类* 焦点控件() const;
+  // Dots per inch of the screen the window is on.
+  int 点数() const { return 点数_; }
 
  private:
   friend struct 窗口消息;
   void 移交焦点();
 
+  // A control's place at 96 dots per inch, as the window was given it.
+  struct 布局 {
+    int 左, 顶, 宽, 高;
+  };
+
   HWND__* 句柄_ = nullptr;
+  int 点数_ = 96;  // of the screen the window is on
   std::vector<std::unique_ptr<控件基类>> 控件_;
+  std::vector<布局> 布局_;  // one per control
   HWND__* 记住的焦点_ = nullptr;
   bool 已首次激活_ = false;
 };

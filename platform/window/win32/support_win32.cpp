@@ -1,5 +1,6 @@
 #include "platform/window/win32/win32_support.h"
 
+#include "core/number_box.h"
 #include "os/gbk.h"
 
 #include <objbase.h>
@@ -23,21 +24,19 @@ std::wstring 取文本(HWND 句柄) {
   return 文本;
 }
 
+std::wstring 全局块文本(HGLOBAL 块) {
+  const auto* 内容 = static_cast<const wchar_t*>(GlobalLock(块));
+  if (内容 == nullptr) return {};
+  std::wstring 文本(内容, wcsnlen(内容, GlobalSize(块) / sizeof(wchar_t)));
+  GlobalUnlock(块);
+  return 文本;
+}
+
 std::size_t Gbk字节数(std::wstring_view 文本) { return 程序文本(文本).size(); }
 
 std::wstring 截取字节容量(std::wstring_view 文本, std::size_t 容量) {
-  std::size_t 已用 = 0;
-  std::size_t 位置 = 0;
-  while (位置 < 文本.size()) {
-    const bool 代理对 =
-        IS_HIGH_SURROGATE(文本[位置]) && 位置 + 1 < 文本.size() && IS_LOW_SURROGATE(文本[位置 + 1]);
-    const std::size_t 长 = 代理对 ? 2 : 1;
-    const std::size_t 字节 = Gbk字节数(文本.substr(位置, 长));
-    if (已用 + 字节 > 容量) break;
-    已用 += 字节;
-    位置 += 长;
-  }
-  return std::wstring(文本.substr(0, 位置));
+  const std::u16string_view 单元(reinterpret_cast<const char16_t*>(文本.data()), 文本.size());
+  return std::wstring(文本.substr(0, 可容纳长度(单元, 容量)));
 }
 
 COLORREF 颜色值(颜色 色) {
@@ -45,32 +44,41 @@ COLORREF 颜色值(颜色 色) {
   return RGB(色.红, 色.绿, 色.蓝);
 }
 
-字体::字体(const std::optional<字体记录>& 记录) {
-  if (记录 && !记录->字名.empty() && 记录->高度像素 > 0) {
+字体::字体(const std::optional<字体记录>& 记录) : 记录_(记录) { 置点数(系统点数()); }
+
+字体::~字体() { 释放(); }
+
+void 字体::置点数(int 点数) {
+  释放();
+  if (记录_ && !记录_->字名.empty() && 记录_->高度像素 > 0) {
     // A face the system lacks is replaced by the font mapper with one of
     // the record's character set (GB2312: SimSun).
-    句柄_ = CreateFontW(-缩放(记录->高度像素), 0, 0, 0, 记录->字重, 记录->斜体, 记录->下划线,
-                        记录->删除线, static_cast<DWORD>(记录->字符集), OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, static_cast<DWORD>(记录->间距与族),
-                        宽文本(记录->字名).c_str());
+    句柄_ = CreateFontW(-缩放(记录_->高度像素, 点数), 0, 0, 0, 记录_->字重, 记录_->斜体,
+                        记录_->下划线, 记录_->删除线, static_cast<DWORD>(记录_->字符集),
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        static_cast<DWORD>(记录_->间距与族), 宽文本(记录_->字名).c_str());
     自有_ = 句柄_ != nullptr;
   }
   if (句柄_ == nullptr) 句柄_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-字体::~字体() {
+void 字体::释放() {
   if (自有_) DeleteObject(句柄_);
+  句柄_ = nullptr;
+  自有_ = false;
 }
 
-int 缩放(int 像素) {
+int 系统点数() {
   static const int 每英寸点数 = [] {
     HDC 屏幕 = GetDC(nullptr);
     const int 点数 = 屏幕 ? GetDeviceCaps(屏幕, LOGPIXELSY) : 96;
     if (屏幕) ReleaseDC(nullptr, 屏幕);
     return 点数 > 0 ? 点数 : 96;
   }();
-  return MulDiv(像素, 每英寸点数, 96);
+  return 每英寸点数;
 }
+
+int 缩放(int 像素, int 点数) { return MulDiv(像素, 点数, 96); }
 
 namespace {
 bool com已初始化 = false;

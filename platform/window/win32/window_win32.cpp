@@ -59,6 +59,9 @@ struct 窗口消息 {
       case kShownMessage:
         for (const auto& 成员 : 窗.控件_) 成员->公布无障碍信息();
         return 0;
+      case WM_DPICHANGED:
+        换点数(窗, HIWORD(参数1), *reinterpret_cast<const RECT*>(参数2));
+        return 0;
       case WM_SYSCOLORCHANGE:
         for (控件* 成员 : static_cast<窗口&>(窗).控件表()) 成员->套用颜色();
         break;
@@ -72,6 +75,23 @@ struct 窗口消息 {
         break;
     }
     return DefWindowProcW(句柄, 消息, 参数1, 参数2);
+  }
+
+  // On a screen of another scale the window takes the place the system
+  // suggests, and lays out its controls and fonts again at that scale.
+  static void 换点数(窗口基类& 窗, int 点数, const RECT& 建议) {
+    窗.点数_ = 点数;
+    SetWindowPos(窗.句柄_, nullptr, 建议.left, 建议.top, 建议.right - 建议.left,
+                 建议.bottom - 建议.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (std::size_t 序 = 0; 序 < 窗.控件_.size(); ++序) {
+      控件基类& 成员 = *窗.控件_[序];
+      const 窗口基类::布局& 处 = 窗.布局_[序];
+      成员.换点数(点数);
+      SetWindowPos(成员.句柄(), nullptr, win32::缩放(处.左, 点数), win32::缩放(处.顶, 点数),
+                   win32::缩放(处.宽, 点数), win32::缩放(处.高, 点数),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateRect(窗.句柄_, nullptr, TRUE);
   }
 
   static std::optional<LRESULT> 转给控件(HWND 控件句柄, UINT 消息, WPARAM 参数1, LPARAM 参数2) {
@@ -104,6 +124,10 @@ ATOM 窗口类() {
 窗口基类::窗口基类() {
   CreateWindowExW(0, MAKEINTATOM(窗口类()), L"", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  if (句柄_ != nullptr) {
+    const int 点数 = static_cast<int>(GetDpiForWindow(句柄_));
+    点数_ = 点数 > 0 ? 点数 : 96;
+  }
 }
 
 窗口基类::~窗口基类() {
@@ -124,8 +148,12 @@ ATOM 窗口类() {
 
 void 窗口基类::接纳控件(控件基类& 新控件, int 左, int 顶, int 宽, int 高, bool 可见) {
   控件_.emplace_back(&新控件);
-  新控件.创建(句柄_, static_cast<int>(控件_.size()), win32::缩放(左), win32::缩放(顶),
-              win32::缩放(宽), win32::缩放(高), 可见);
+  布局_.push_back({左, 顶, 宽, 高});
+  // Fonts are made at the system's scale; a window on another screen has
+  // its own.
+  if (点数_ != win32::系统点数()) 新控件.换点数(点数_);
+  新控件.创建(句柄_, static_cast<int>(控件_.size()), win32::缩放(左, 点数_), win32::缩放(顶, 点数_),
+              win32::缩放(宽, 点数_), win32::缩放(高, 点数_), 可见);
 }
 
 // Created in layout order, the first control is at the top of the stacking
@@ -176,8 +204,8 @@ void 窗口::置图标(std::string_view 资源名) {
 }
 
 void 窗口::置外部尺寸并居中(int 宽, int 高) {
-  宽 = win32::缩放(宽);
-  高 = win32::缩放(高);
+  宽 = win32::缩放(宽, 点数());
+  高 = win32::缩放(高, 点数());
   const 位置 处 = 居中位置(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 宽, 高);
   SetWindowPos(句柄(), nullptr, 处.左, 处.顶, 宽, 高, SWP_NOZORDER | SWP_NOACTIVATE);
 }
