@@ -23,6 +23,7 @@
 #include "tools/zorvane_lookup/batch_lines.h"
 #include "tools/zorvane_lookup/batch_relay.h"
 #include "tools/zorvane_lookup/default_database.h"
+#include "tools/zorvane_lookup/progress_line.h"
 
 namespace {
 
@@ -227,7 +228,8 @@ double Now() {
 // input, and redraws at most five times a second, and once all is read.
 class Progress {
  public:
-  explicit Progress(std::int64_t total_bytes) : total_(total_bytes), start_(Now()) {}
+  explicit Progress(std::int64_t total_bytes)
+      : total_(total_bytes), start_(Now()), line_(os::StandardErrorLineErase()) {}
 
   void Tick(std::uint64_t rows, std::int64_t bytes_done) {
     const double now = Now();
@@ -237,13 +239,15 @@ class Progress {
     const double rate = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
     const int percent = total_ > 0 ? static_cast<int>(100 * bytes_done / total_) : 100;
     const auto seconds = static_cast<long>(elapsed);
-    std::fprintf(stderr, "\r%3d%%  %llu rows  %.1f M rows/s  %ld:%02ld elapsed\x1b[K", percent,
-                 static_cast<unsigned long long>(rows), rate / 1e6, seconds / 60, seconds % 60);
+    char text[128];
+    std::snprintf(text, sizeof text, "%3d%%  %llu rows  %.1f M rows/s  %ld:%02ld elapsed", percent,
+                  static_cast<unsigned long long>(rows), rate / 1e6, seconds / 60, seconds % 60);
+    std::fputs(line_.Draw(text).c_str(), stderr);
     drawn_ = true;
   }
 
   void Finish() {
-    if (drawn_) std::fputs("\r\x1b[K", stderr);
+    if (drawn_) std::fputs(line_.Clear().c_str(), stderr);
   }
 
  private:
@@ -251,6 +255,7 @@ class Progress {
   double start_;
   double last_ = 0;
   bool drawn_ = false;
+  ProgressLine line_;
 };
 
 void PrintSummary(const LineProcessor& processor, const zorvane::LookupImage& image,
