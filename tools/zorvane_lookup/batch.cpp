@@ -42,6 +42,9 @@ constexpr char kHelp[] =
     "                   ('-' and the default: standard input)\n"
     "  --encoding ENC   the input's encoding: utf-8 (default) or gbk\n"
     "  --format FMT     tsv (default), csv or jsonl\n"
+    "  --bom            begin a tsv or csv output with a UTF-8 byte-order mark,\n"
+    "                   by which a spreadsheet program (Excel on a Chinese\n"
+    "                   Windows, which otherwise reads GBK) opens it as UTF-8\n"
     "  --normalize      first accept the pasted forms listed below\n"
     "  --all-numbers    also read a line that is not a mobile number as a\n"
     "                   landline or a service number (see below)\n"
@@ -141,6 +144,7 @@ struct Options {
   bool normalize = false;
   bool all_numbers = false;
   bool quiet = false;
+  bool bom = false;
   bool summary = false;
   std::string database;
 };
@@ -183,7 +187,8 @@ std::optional<zorvane::Format> FormatNamed(std::string_view name) {
 std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   tools::CommandLine command_line;
   for (std::string_view name : {"input", "encoding", "format", "db"}) command_line.AddValue(name);
-  for (std::string_view name : {"batch", "help", "normalize", "all-numbers", "quiet", "summary"}) {
+  for (std::string_view name :
+       {"batch", "help", "normalize", "all-numbers", "quiet", "summary", "bom"}) {
     command_line.AddFlag(name);
   }
   if (std::optional<std::string> error = command_line.Parse(argc, argv)) return UsageError(*error);
@@ -209,6 +214,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
     const std::optional<zorvane::Format> format = FormatNamed(text);
     if (!format) return UsageError("unknown format " + text + " (tsv, csv or jsonl)");
     options->format = *format;
+  }
+  options->bom = command_line.Count("bom") != 0;
+  // JSON Lines are read by programs, which a mark would trip.
+  if (options->bom && options->format == zorvane::Format::kJsonl) {
+    return UsageError("--bom goes with --format tsv or csv");
   }
   options->inputs = command_line.Values("input");
   if (options->inputs.empty()) options->inputs.emplace_back("-");
@@ -336,6 +346,7 @@ int RunBatch(int argc, char** argv) {
               LineOptions{.encoding = options.encoding,
                           .normalize = options.normalize,
                           .all_numbers = options.all_numbers ? database.get() : nullptr});
+  if (options.bom) relay.StartWith("\xEF\xBB\xBF");
   const bool done = relay.Run([&](std::uint64_t records, std::int64_t bytes) {
     if (progress) progress->Tick(records, bytes);
   });
