@@ -213,9 +213,24 @@ void IgnoreBrokenPipes();
 void Utf8Arguments(int* argc, char*** argv);
 
 // Has a console that standard output or error is shown in take UTF-8 (on
-// Windows its output code page; a terminal here already does). What goes to
-// a file or a pipe is UTF-8 bytes either way.
+// Windows its output code page; a terminal here already does), and read the
+// erase-in-line escape sequence on standard error where it can. What goes to
+// a file or a pipe is UTF-8 bytes either way. The console is shared with the
+// shell that started the program: its code pages and mode are put back when
+// the program exits, returning from main, through exit() or on Ctrl+C.
 void Utf8Console();
+
+// Puts the console back as Utf8Console found it, once; what is written after
+// is read in the console's own code page. Exit does it by itself, after
+// flushing standard output and error; a console event handler that ends the
+// process at once calls it first.
+void RestoreConsole();
+
+// How a line redrawn in place on standard error is cleared past its new
+// end: with the erase-in-line escape sequence, which a terminal reads, or
+// with blanks, on a console that would print the sequence as text.
+enum class LineErase { kEscape, kBlanks };
+LineErase StandardErrorLineErase();
 
 // A variable of the process's environment in UTF-8; nullopt when it is not
 // set.

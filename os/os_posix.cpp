@@ -494,6 +494,8 @@ std::optional<std::uint64_t> RaiseOpenFileLimit() {
 // every locale this program supports.
 void Utf8Arguments(int* /*argc*/, char*** /*argv*/) {}
 void Utf8Console() {}
+void RestoreConsole() {}
+LineErase StandardErrorLineErase() { return LineErase::kEscape; }
 
 std::optional<std::string> EnvironmentVariable(const char* name) {
   const char* value = std::getenv(name);

@@ -528,6 +528,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   for (int i = 0; i < kSlots; ++i) {
     if (g_used[i]) DeleteFileW(g_paths[i]);
   }
+  RestoreConsole();
   // The status the console's own handler ends a process with on Ctrl+C.
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }

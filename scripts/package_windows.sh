@@ -9,7 +9,8 @@
 #                                       its window too; the installer installs
 #                                       silently, the installed window and
 #                                       program answer, the silent uninstall
-#                                       leaves nothing behind
+#                                       leaves nothing behind; neither touches
+#                                       a running copy
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -39,6 +40,10 @@ cp "$build/bin/Source/Mobile_DB.dat" "$build/bin/Source/SkinH_EL.dll" "$build/bi
 cp "$build/lib/zorvane.lib" "$folder/lib/"
 cp "$ZORVANE_ROOT"/libzorvane/include/zorvane/{zorvane.h,database.h,export.h} \
   "$build/include/zorvane/version.h" "$folder/include/zorvane/"
+# Without their debugging sections and symbol tables, which the build keeps
+# for its tests: the programs shrink to about 60 %. What a library exports
+# is in its export table, which stays.
+x86_64-w64-mingw32-strip --strip-all "$folder"/*.exe "$folder"/*.dll "$folder"/Source/*.dll
 sed "s/@VERSION@/$version/" "$ZORVANE_ROOT/packaging/windows/README.txt" >"$folder/README.txt"
 # The licences of what the folder holds: the data's, and those of the
 # compiler's runtime that every program links in (GCC's runtime library
@@ -73,11 +78,17 @@ say "The installer"
     printf 'RMDir "$INSTDIR\\%s"\n' "${rel//\//\\}"
   done
 } >"$dist/uninstall_files.nsh"
+# The programs and libraries that a running copy holds open, which neither
+# the installer nor the uninstaller may find in use.
+(cd "$folder" && find . -type f \( -name '*.exe' -o -name '*.dll' \) | sort) | while IFS= read -r f; do
+  rel=${f#./}
+  printf '!insertmacro ZorvaneFileInUse "$INSTDIR\\%s"\n' "${rel//\//\\}"
+done >"$dist/in_use_files.nsh"
 size_kb=$(du -sk "$folder" | cut -f1)
 setup="$dist/zorvane-$version-setup-x64.exe"
 makensis -V2 -DVERSION="$version" -DDIST="$folder" -DFILES="$dist" -DICON="$build/windows/zorvane.ico" \
   -DSIZE_KB="$size_kb" -DOUTFILE="$setup" "$ZORVANE_ROOT/packaging/windows/installer.nsi" >&2
-rm -f "$dist/install_files.nsh" "$dist/uninstall_files.nsh"
+rm -f "$dist/install_files.nsh" "$dist/uninstall_files.nsh" "$dist/in_use_files.nsh"
 rm -rf "$folder"
 ls -l "$dist" >&2
 

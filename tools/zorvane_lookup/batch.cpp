@@ -23,6 +23,7 @@
 #include "tools/zorvane_lookup/batch_lines.h"
 #include "tools/zorvane_lookup/batch_relay.h"
 #include "tools/zorvane_lookup/default_database.h"
+#include "tools/zorvane_lookup/progress_line.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ constexpr char kHelp[] =
     "                   ('-' and the default: standard input)\n"
     "  --encoding ENC   the input's encoding: utf-8 (default) or gbk\n"
     "  --format FMT     tsv (default), csv or jsonl\n"
+    "  --bom            begin a tsv or csv output with a UTF-8 byte-order mark,\n"
+    "                   by which a spreadsheet program (Excel on a Chinese\n"
+    "                   Windows, which otherwise reads GBK) opens it as UTF-8\n"
     "  --normalize      first accept the pasted forms listed below\n"
     "  --all-numbers    also read a line that is not a mobile number as a\n"
     "                   landline or a service number (see below)\n"
@@ -140,6 +144,7 @@ struct Options {
   bool normalize = false;
   bool all_numbers = false;
   bool quiet = false;
+  bool bom = false;
   bool summary = false;
   std::string database;
 };
@@ -182,7 +187,8 @@ std::optional<zorvane::Format> FormatNamed(std::string_view name) {
 std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   tools::CommandLine command_line;
   for (std::string_view name : {"input", "encoding", "format", "db"}) command_line.AddValue(name);
-  for (std::string_view name : {"batch", "help", "normalize", "all-numbers", "quiet", "summary"}) {
+  for (std::string_view name :
+       {"batch", "help", "normalize", "all-numbers", "quiet", "summary", "bom"}) {
     command_line.AddFlag(name);
   }
   if (std::optional<std::string> error = command_line.Parse(argc, argv)) return UsageError(*error);
@@ -209,6 +215,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
     if (!format) return UsageError("unknown format " + text + " (tsv, csv or jsonl)");
     options->format = *format;
   }
+  options->bom = command_line.Count("bom") != 0;
+  // JSON Lines are read by programs, which a mark would trip.
+  if (options->bom && options->format == zorvane::Format::kJsonl) {
+    return UsageError("--bom goes with --format tsv or csv");
+  }
   options->inputs = command_line.Values("input");
   if (options->inputs.empty()) options->inputs.emplace_back("-");
   options->database = command_line.Count("db") != 0 ? command_line.Last("db") : DefaultDatabase();
@@ -227,7 +238,8 @@ double Now() {
 // input, and redraws at most five times a second, and once all is read.
 class Progress {
  public:
-  explicit Progress(std::int64_t total_bytes) : total_(total_bytes), start_(Now()) {}
+  explicit Progress(std::int64_t total_bytes)
+      : total_(total_bytes), start_(Now()), line_(os::StandardErrorLineErase()) {}
 
   void Tick(std::uint64_t rows, std::int64_t bytes_done) {
     const double now = Now();
@@ -237,13 +249,15 @@ class Progress {
     const double rate = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
     const int percent = total_ > 0 ? static_cast<int>(100 * bytes_done / total_) : 100;
     const auto seconds = static_cast<long>(elapsed);
-    std::fprintf(stderr, "\r%3d%%  %llu rows  %.1f M rows/s  %ld:%02ld elapsed\x1b[K", percent,
-                 static_cast<unsigned long long>(rows), rate / 1e6, seconds / 60, seconds % 60);
+    char text[128];
+    std::snprintf(text, sizeof text, "%3d%%  %llu rows  %.1f M rows/s  %ld:%02ld elapsed", percent,
+                  static_cast<unsigned long long>(rows), rate / 1e6, seconds / 60, seconds % 60);
+    std::fputs(line_.Draw(text).c_str(), stderr);
     drawn_ = true;
   }
 
   void Finish() {
-    if (drawn_) std::fputs("\r\x1b[K", stderr);
+    if (drawn_) std::fputs(line_.Clear().c_str(), stderr);
   }
 
  private:
@@ -251,6 +265,7 @@ class Progress {
   double start_;
   double last_ = 0;
   bool drawn_ = false;
+  ProgressLine line_;
 };
 
 void PrintSummary(const LineProcessor& processor, const zorvane::LookupImage& image,
@@ -331,6 +346,7 @@ int RunBatch(int argc, char** argv) {
               LineOptions{.encoding = options.encoding,
                           .normalize = options.normalize,
                           .all_numbers = options.all_numbers ? database.get() : nullptr});
+  if (options.bom) relay.StartWith("\xEF\xBB\xBF");
   const bool done = relay.Run([&](std::uint64_t records, std::int64_t bytes) {
     if (progress) progress->Tick(records, bytes);
   });

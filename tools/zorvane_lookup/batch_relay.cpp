@@ -36,7 +36,7 @@ bool Relay::Run(const Progress& progress) {
     workers_.push_back(std::make_unique<Worker>(output_, image_, format_, options_));
   }
   Output& first = workers_.front()->out;
-  if (!first.Append(format_.header()) || !first.Flush()) {
+  if (!first.Append(preamble_) || !first.Append(format_.header()) || !first.Flush()) {
     write_error_ = first.error();
     return false;
   }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/lookup_image.h"
@@ -39,6 +40,9 @@ class Relay {
   ~Relay();
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
+
+  // Bytes to write before the header (a byte-order mark).
+  void StartWith(std::string bytes) { preamble_ = std::move(bytes); }
 
   // Writes the header, then a record for every line of the inputs, read in
   // turn. False when an input could not be read (the records of the lines
@@ -68,6 +72,7 @@ class Relay {
   const LineOptions options_;
   const os::File output_;
   const Progress* progress_ = nullptr;
+  std::string preamble_;
   Turns turns_;
   std::vector<std::unique_ptr<Worker>> workers_;
 

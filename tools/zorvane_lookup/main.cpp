@@ -89,13 +89,46 @@ bool ReadTypedLine(std::string* line) {
   return any || c == '\n';
 }
 
+// Why the database could not be opened, in the words of the other command
+// lines' messages: the window's box says only that the connection failed.
+std::string OpenFailure(const ado::Status& status) {
+  std::string why;
+  switch (status.cause()) {
+    case ado::Cause::kNoSuchFile:
+      why = "no such file";
+      break;
+    case ado::Cause::kCannotRead:
+      why = "cannot read it";
+      break;
+    case ado::Cause::kNotADatabase:
+      why = "not a Zorvane database, or a damaged one";
+      break;
+    case ado::Cause::kWrongPassword:
+      why = "a database of another password";
+      break;
+    case ado::Cause::kOutOfMemory:
+      why = "out of memory";
+      break;
+    case ado::Cause::kOther:
+      why = "cannot open it";
+      break;
+  }
+  if (!status.reason().empty()) why += " (" + status.reason() + ")";
+  return why;
+}
+
 int RunLookups(const std::string& database, const std::vector<std::string>& numbers) {
   控制台界面 界面(stderr);
   // The connection opened as the window's component opens it, with the path
   // passed through as bytes; a file that cannot be opened leaves it closed,
   // and every lookup then shows the window's error box.
   auto 连接对象 = std::make_unique<ado::Connection>();
-  (void)连接对象->Open(ado::FileConnectionText(database, ado::kDatabasePassword), u"", u"", -1);
+  const ado::Status opened =
+      连接对象->Open(ado::FileConnectionText(database, ado::kDatabasePassword), u"", u"", -1);
+  if (!opened) {
+    std::fprintf(stderr, "zorvane-lookup: cannot open the database %s: %s\n", database.c_str(),
+                 OpenFailure(opened).c_str());
+  }
   数据库连接 数据库连接1(std::move(连接对象));
   记录集 记录集1(界面);
   for (const std::string& number : numbers) {
