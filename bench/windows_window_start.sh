@@ -3,7 +3,7 @@
 # its main window (class WTWindow) shown whole, against the smallest plain
 # Win32 program showing the same window (bench/minimal_window_win32.c: the
 # same size, controls, Chinese texts, fonts and tooltips; no DLL, no
-# database) under the same Wine, in the same run. Goal: at most 1.3 × the
+# database) under the same Wine, in the same run. Goal: at most 1.15 × the
 # minimal window's time; reported only, the script fails when a run fails or
 # times out, not when the goal is missed.
 #
@@ -155,6 +155,6 @@ awk -v runs="$runs" -v wine="$(wine --version)" -v name="$name ($class)" \
     printf "%-40s %10s   %s\n", "program (window class)", "median", "range"
     printf "%-40s %7.1f ms   %s\n", name, p, range(ps)
     printf "%-40s %7.1f ms   %s\n", "minimal_window.exe (MinimalWindow)", m, range(ms)
-    printf "\nratio: %.2f x (goal: at most 1.30 x): goal %s\n", p / m, p / m <= 1.3 ? "met" : "missed"
+    printf "\nratio: %.2f x (goal: at most 1.15 x): goal %s\n", p / m, p / m <= 1.15 ? "met" : "missed"
     printf "load average (1 min) over the runs: %s\n", load
   }'
