@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
 
   // In the window program's order of creation; the last one lies outside
   // the client area there too.
-  Place(window, new FlatButton(QStringLiteral("数据库更新"), QStringLiteral("下载最新版数据库"), 14),
-        202, 96, 73, 25);
+  Place(window,
+        new FlatButton(QStringLiteral("数据库更新"), QStringLiteral("下载最新版数据库"), 14), 202,
+        96, 73, 25);
   Place(window,
         new FlatButton(QStringLiteral("zorvane.example"), QStringLiteral("欢迎支持朔禾科技"), 14),
         16, 95, 122, 25);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -64,11 +66,17 @@ void 窗口::置标题(std::string_view 标题) {
 
 void 窗口::置图标(std::string_view 资源名) {
   const QString 名 = QString::fromLatin1(资源名.data(), static_cast<qsizetype>(资源名.size()));
-  const QPixmap 原图(QStringLiteral(":/%1/32.png").arg(名));
+  // Read as the PNG it is: a reader that may detect the format loads every
+  // image-format plugin first, to ask each whether it reads PNG better.
+  QImageReader 读取器(QStringLiteral(":/%1/32.png").arg(名), "png");
+  读取器.setAutoDetectImageFormat(false);
+  const QImage 原图 = 读取器.read();
   if (原图.isNull()) return;
   QIcon 图标;
-  图标.addPixmap(原图.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  图标.addPixmap(原图.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  for (const int 边长 : {32, 16}) {
+    图标.addPixmap(
+        QPixmap::fromImage(原图.scaled(边长, 边长, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  }
   setWindowIcon(图标);
 }
 
