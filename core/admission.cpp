@@ -4,6 +4,30 @@
 #include "core/sqlite_handles.h"
 
 namespace core {
+namespace {
+
+// A failure of SQLite's while reading the keys. That the file could not be
+// read, or memory ran out, says nothing of the file; any other failure
+// (SQLITE_NOTADB, SQLITE_CORRUPT ...) says it is not ours.
+Admission SqliteFailure(sqlite3* db, int rc) {
+  Admission admission;
+  admission.sqlite_code = rc & 0xFF;
+  switch (admission.sqlite_code) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      admission.outcome = Admission::kUnreadable;
+      break;
+    default:
+      admission.outcome = Admission::kNotOurs;
+  }
+  admission.reason = sqlite3_errmsg(db);
+  return admission;
+}
+
+}  // namespace
 
 Admission AdmitDatabase(sqlite3* db, std::string_view password) {
   // A scan that loads a value only for the keys the check needs: the table
@@ -14,13 +38,7 @@ Admission AdmitDatabase(sqlite3* db, std::string_view password) {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, query.c_str(), -1, &raw, nullptr);
   const Statement statement(raw);
-  Admission admission;
-  if (rc != SQLITE_OK) {
-    const bool unreadable = rc == SQLITE_IOERR || rc == SQLITE_CANTOPEN || rc == SQLITE_NOMEM;
-    admission.outcome = unreadable ? Admission::kUnreadable : Admission::kNotOurs;
-    admission.reason = sqlite3_errmsg(db);
-    return admission;
-  }
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc);
 
   bool format_ok = false;
   PasswordVerifier stored;
@@ -40,10 +58,8 @@ Admission AdmitDatabase(sqlite3* db, std::string_view password) {
       stored.verifier = ColumnBlob(statement.get(), 1);
     }
   }
-  if (rc != SQLITE_DONE) {
-    admission.reason = sqlite3_errmsg(db);
-    return admission;
-  }
+  if (rc != SQLITE_DONE) return SqliteFailure(db, rc);
+  Admission admission;
   if (!format_ok) {
     admission.reason = "no format \"" + std::string(kFormat) + "\"";
     return admission;

@@ -18,6 +18,10 @@ inline constexpr char kDatabasePassword[] = "Rk#5pLx%qN2*zVm8^";
 struct Admission {
   enum Outcome { kAdmitted, kNotOurs, kWrongPassword, kUnreadable };
   Outcome outcome = kNotOurs;
+  // SQLite's primary result code when SQLite failed (SQLITE_NOMEM,
+  // SQLITE_IOERR, SQLITE_NOTADB ...), else 0: callers tell out of memory
+  // by this, never by the message's words.
+  int sqlite_code = 0;
   std::string reason;  // English: why not ours, or SQLite's message
 };
 

@@ -152,7 +152,7 @@ core::Db OpenCopy(const FileCopy& copy, OpenError* error) {
       *error = {OpenErrorCode::kWrongPassword, "wrong password"};
       return nullptr;
     case core::Admission::kUnreadable:
-      *error = admission.reason == "out of memory"
+      *error = admission.sqlite_code == SQLITE_NOMEM
                    ? OpenError{OpenErrorCode::kOutOfMemory, "out of memory"}
                    : OpenError{OpenErrorCode::kCannotRead, CannotRead(admission.reason)};
       return nullptr;

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "base/utf.h"
 #include "core/area_codes.h"
 #include "core/data_loader.h"
 #include "core/judge.h"
 #include "core/other_numbers.h"
 #include "core/service_numbers.h"
+#include "os/gbk.h"
 
 namespace zorvane {
 namespace {
@@ -88,6 +90,12 @@ std::unique_ptr<LocationData> LocationData::Open(std::string_view path, OpenErro
 
 bool LocationData::Load(std::string_view path, OpenError* error) {
   path_ = path;
+  // Every lookup judges its text as GBK: without it each would answer blank.
+  if (const std::string why = os::GbkUnavailable(); !why.empty()) {
+    *error = {OpenErrorCode::kCannotRead, "cannot open the database " + base::SanitizeUtf8(path) +
+                                              ": cannot convert GBK (" + why + ")"};
+    return false;
+  }
   LoadedData loaded;
   if (!LoadData(path_, &loaded, error)) return false;
   bytes_ = std::move(loaded.image);

@@ -21,8 +21,12 @@ std::string CheckText(const std::string& name, std::string_view text) {
   return {};
 }
 
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string CheckDigits(const std::string& name, std::string_view text) {
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (!AllDigits(text)) {
     return name + " is not all digits: \"" + std::string(text) + "\"";
   }
   return {};
@@ -64,7 +68,14 @@ std::optional<std::uint8_t> CarrierByPhoneDatType(int type) {
 
 std::string Place::Area() const { return zorvane::AreaText(province, city); }
 
-std::string CheckPlace(const Place& place) {
+std::string CheckZip(std::string_view zip) {
+  if (zip.size() != 6 || !AllDigits(zip)) {
+    return "zip is not six digits: \"" + std::string(zip) + "\"";
+  }
+  return {};
+}
+
+std::string CheckPlace(const Place& place, ZipRule zip_rule) {
   if (place.province.empty()) return "empty province";
   if (place.city.empty()) return "empty city";
   for (const auto& [name, text] : {std::pair{"province", &place.province},
@@ -74,6 +85,9 @@ std::string CheckPlace(const Place& place) {
     if (std::string reason = CheckText(name, *text); !reason.empty()) return reason;
   }
   if (std::string reason = CheckDigits("zip", place.zip); !reason.empty()) return reason;
+  if (zip_rule == ZipRule::kSixDigits) {
+    if (std::string reason = CheckZip(place.zip); !reason.empty()) return reason;
+  }
   if (std::string reason = CheckDigits("area code", place.code); !reason.empty()) return reason;
   if (place.carrier >= kCarriers.size()) return "unknown carrier";
   return {};
@@ -95,8 +109,10 @@ std::optional<std::uint32_t> ParseBlock(std::string_view text, std::string* erro
   return num;
 }
 
-BlockTableBuilder::BlockTableBuilder(std::string_view position_name)
-    : position_name_(position_name), first_position_(zorvane::kBlockCount, 0) {}
+BlockTableBuilder::BlockTableBuilder(std::string_view position_name, ZipRule zip_rule)
+    : position_name_(position_name),
+      zip_rule_(zip_rule),
+      first_position_(zorvane::kBlockCount, 0) {}
 
 std::string BlockTableBuilder::Add(std::string_view num, Place place, std::uint32_t position) {
   std::string error;
@@ -109,7 +125,7 @@ std::string BlockTableBuilder::Add(std::uint32_t num, Place place, std::uint32_t
   if (num < zorvane::kLowestBlock || num > zorvane::kHighestBlock) {
     return "block " + std::to_string(num) + " is not a seven-digit block starting with 1";
   }
-  if (std::string reason = CheckPlace(place); !reason.empty()) return reason;
+  if (std::string reason = CheckPlace(place, zip_rule_); !reason.empty()) return reason;
   std::uint32_t& first = first_position_[num - zorvane::kLowestBlock];
   if (first != 0) {
     return "duplicate block " + std::to_string(num) + " (first on " + position_name_ + " " +

@@ -73,10 +73,19 @@ struct BlockTable {
   const Place& PlaceOf(const Block& b) const { return places[b.place - 1u]; }
 };
 
+// How strictly a place's zip is taken: a new table's has six digits; a file
+// written before that was checked still reads back, so that export and diff
+// can show it (verify reports it).
+enum class ZipRule { kSixDigits, kDigits };
+
+// Why a zip is not a postal code's six ASCII digits, or empty when it is.
+std::string CheckZip(std::string_view zip);
+
 // Why a place cannot be stored, or empty when it can: province and city are
-// non-empty, zip and area code are ASCII digits, every text is valid UTF-8
-// without control characters or blanks at either end.
-std::string CheckPlace(const Place& place);
+// non-empty, zip is six ASCII digits (any digits under ZipRule::kDigits),
+// area code is ASCII digits, every text is valid UTF-8 without control
+// characters or blanks at either end.
+std::string CheckPlace(const Place& place, ZipRule zip_rule = ZipRule::kSixDigits);
 
 // Collects rows into a BlockTable, refusing what cannot be stored. Rows may
 // come in any order; each row carries its source position (a line number or
@@ -84,7 +93,8 @@ std::string CheckPlace(const Place& place);
 class BlockTableBuilder {
  public:
   // position_name names what a position counts in messages ("line").
-  explicit BlockTableBuilder(std::string_view position_name);
+  explicit BlockTableBuilder(std::string_view position_name,
+                             ZipRule zip_rule = ZipRule::kSixDigits);
 
   // The reason the row is refused, or empty when it was taken.
   std::string Add(std::string_view num, Place place, std::uint32_t position);
@@ -95,6 +105,7 @@ class BlockTableBuilder {
 
  private:
   std::string position_name_;
+  ZipRule zip_rule_;
   std::vector<std::uint32_t> first_position_;  // per block; 0: not seen yet
   std::unordered_map<std::string, std::uint16_t> place_ids_;
   BlockTable table_;

@@ -50,7 +50,7 @@ bool ReadTable(sqlite3* db, BlockTable* table, std::string* error) {
   // num, then the texts in Field order.
   Stmt s = Prepare(db, file_format::BlocksWithPlacesQuery(), error);
   if (!s) return false;
-  BlockTableBuilder builder("row");
+  BlockTableBuilder builder("row", ZipRule::kDigits);
   std::uint32_t row = 0;
   int step;
   while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {

@@ -71,6 +71,18 @@ bool CheckImage(const LocationDb& db, std::string* error) {
   return true;
 }
 
+// Every block's postal code has its six digits (reading back takes any
+// digits, so that a file made before the rule was kept can be exported).
+bool CheckZips(const BlockTable& table, std::string* error) {
+  for (const Block& b : table.blocks) {
+    if (std::string reason = CheckZip(table.PlaceOf(b).zip); !reason.empty()) {
+      *error = "block " + std::to_string(b.num) + ": " + reason;
+      return false;
+    }
+  }
+  return true;
+}
+
 // The stored area-code table: there, and the very table the blocks give.
 bool CheckAreaCodes(const LocationDb& db, std::string* error) {
   if (!db.area_codes) return *error = "the file has no area-code table", false;
@@ -195,6 +207,7 @@ bool VerifyLocationDb(const std::filesystem::path& path, std::string_view passwo
              " are distinct blocks";
     return fail();
   }
+  if (!CheckZips(db.table, &reason)) return fail();
   if (!CheckPlan(handle.get(), db.table.blocks.front().num, &reason)) return fail();
   if (!CheckImage(db, &reason) || !CheckImageGuards(handle.get(), &reason) ||
       !CheckAreaCodes(db, &reason)) {

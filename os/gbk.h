@@ -22,6 +22,12 @@ inline std::size_t GbkCharLength(std::string_view gbk) {
   return pair ? 2 : 1;
 }
 
+// Why this system cannot convert GBK, or empty when it can. Without the
+// conversion (a minimal system without glibc's GBK module, say) every
+// conversion below gives an empty text: a program that needs GBK checks this
+// at its start and stops with the reason.
+std::string GbkUnavailable();
+
 // GBK bytes to UTF-16. A byte sequence that is not valid GBK becomes U+FFFD.
 std::u16string GbkToUnicode(std::string_view gbk);
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/utf.h"
 
@@ -87,6 +88,24 @@ Out Convert(const Converter& converter, const void* data, std::size_t bytes,
 }
 
 }  // namespace
+
+std::string GbkUnavailable() {
+  // Every direction the conversions below use.
+  static const std::string reason = [] {
+    const std::pair<const char*, const char*> directions[] = {
+        {"UTF-16LE", "GBK"}, {"GBK", "UTF-16LE"}, {"UTF-8", "GBK"}, {"GBK", "UTF-8"}};
+    for (const auto& [to, from] : directions) {
+      const iconv_t cd = iconv_open(to, from);
+      if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::string("iconv cannot convert from ") + from + " to " + to + " (" +
+               std::strerror(errno) + "; is glibc's GBK module installed?)";
+      }
+      iconv_close(cd);
+    }
+    return std::string();
+  }();
+  return reason;
+}
 
 std::u16string GbkToUnicode(std::string_view gbk) {
   thread_local const Converter converter("UTF-16LE", "GBK");

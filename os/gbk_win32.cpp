@@ -119,6 +119,10 @@ void EncodePiece(std::u16string_view text, std::string* out) {
 
 }  // namespace
 
+std::string GbkUnavailable() {
+  return IsValidCodePage(kGbkCodePage) ? std::string() : "code page 936 is not installed";
+}
+
 std::u16string GbkToUnicode(std::string_view gbk) {
   std::u16string out;
   out.reserve(gbk.size());

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/gbk.h"
 #include "os/os.h"
 #include "serve/dataset.h"
 #include "serve/listener.h"
@@ -168,6 +169,11 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every lookup judges its text as GBK, and the page's texts pass through it.
+  if (const std::string why = os::GbkUnavailable(); !why.empty()) {
+    serve::LogEvent("cannot convert GBK: " + why);
+    return 1;
+  }
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {

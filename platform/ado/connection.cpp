@@ -33,7 +33,7 @@ Status AdmissionFailure(const core::Admission& admission, const DatabaseFile& fi
       return Status::Fail(
           Concat({u"读取文件“", file.shown, u"”时出错（", base::Utf8ToUtf16(admission.reason),
                   u"）。"}),
-          admission.reason == "out of memory" ? Cause::kOutOfMemory : Cause::kCannotRead,
+          admission.sqlite_code == SQLITE_NOMEM ? Cause::kOutOfMemory : Cause::kCannotRead,
           admission.reason);
     case core::Admission::kNotOurs:
       break;

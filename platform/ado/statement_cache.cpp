@@ -103,15 +103,18 @@ Connection::StatementCache::Entry* Connection::StatementCache::Find(sqlite3* db,
   sqlite3_stmt* prepared = entry.statement.get();
   if (prepared == nullptr || !sqlite3_stmt_readonly(prepared) ||
       static_cast<std::size_t>(sqlite3_bind_parameter_count(prepared)) != shape.literals.size()) {
-    return nullptr;
-  }
-  DescribeColumns(prepared, &entry.names, &entry.declared);
-  if (!shape.literals.empty()) {
-    const Statement as_written = PrepareOne(db, sql);
-    std::vector<std::u16string> names;
-    std::vector<Declared> declared;
-    if (as_written) DescribeColumns(as_written.get(), &names, &declared);
-    if (names != entry.names) entry.statement.reset();
+    // Kept too, without its statement, so that the shape is not prepared
+    // again on every call only to be refused again.
+    entry.statement.reset();
+  } else {
+    DescribeColumns(prepared, &entry.names, &entry.declared);
+    if (!shape.literals.empty()) {
+      const Statement as_written = PrepareOne(db, sql);
+      std::vector<std::u16string> names;
+      std::vector<Declared> declared;
+      if (as_written) DescribeColumns(as_written.get(), &names, &declared);
+      if (names != entry.names) entry.statement.reset();
+    }
   }
   if (entries_.size() >= kCachedStatements) entries_.clear();
   Entry& kept = entries_[shape.text] = std::move(entry);

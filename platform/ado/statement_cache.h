@@ -52,7 +52,8 @@ class Connection::StatementCache {
   Entry* Find(sqlite3* db, std::u16string_view sql, const Shape& shape);
 
  private:
-  // Shapes that cannot be shared keep an entry without a statement.
+  // Shapes that cannot be shared (or not prepared at all) keep an entry
+  // without a statement: their texts go their own way, prepared as written.
   std::unordered_map<std::u16string, Entry> entries_;
 };
 

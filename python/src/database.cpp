@@ -33,8 +33,10 @@ std::shared_ptr<const zorvane::LocationData> Database::Held() const {
 }
 
 py::object Database::Lookup(py::handle text, bool normalize, bool all_numbers) {
-  const zorvane::Record r = db().Lookup(TextArgument("lookup", text),
-                                        {.normalize = normalize, .all_numbers = all_numbers});
+  // The record's texts lie in the database: it is kept while they are read.
+  const std::shared_ptr<const zorvane::LocationData> db = Held();
+  const zorvane::Record r = db->Lookup(TextArgument("lookup", text),
+                                       {.normalize = normalize, .all_numbers = all_numbers});
   PyObject* block = PyUnicode_DecodeUTF8(r.block_text.data(), r.block_size, "replace");
   if (block == nullptr) throw py::error_already_set();
   std::array<PyObject*, kColumns.size()> fields = {Py_NewRef(text.ptr()),
@@ -76,15 +78,18 @@ py::object Database::LookupFrame(py::handle texts, bool normalize, bool all_numb
 }
 
 py::list Database::CitiesOfAreaCode(py::handle code) {
-  return CityList(db().area_codes().OfCode(TextArgument("cities_of_area_code", code)), cache_);
+  const std::shared_ptr<const zorvane::LocationData> db = Held();
+  return CityList(db->area_codes().OfCode(TextArgument("cities_of_area_code", code)), cache_);
 }
 
 py::list Database::CitiesNamed(py::handle name) {
-  return CityList(db().area_codes().Named(TextArgument("cities_named", name)), cache_);
+  const std::shared_ptr<const zorvane::LocationData> db = Held();
+  return CityList(db->area_codes().Named(TextArgument("cities_named", name)), cache_);
 }
 
 py::list Database::CitiesOfZip(py::handle zip) {
-  return CityList(db().area_codes().OfZip(TextArgument("cities_of_zip", zip)), cache_);
+  const std::shared_ptr<const zorvane::LocationData> db = Held();
+  return CityList(db->area_codes().OfZip(TextArgument("cities_of_zip", zip)), cache_);
 }
 
 py::list Database::BlocksOf(py::handle city) {

@@ -55,14 +55,16 @@ class Database {
   // zorvane.City.
   pybind11::list BlocksOf(pybind11::handle city);
 
-  // The open database; ClosedError after Close(). The reference stays valid
-  // while the caller holds the GIL (Close needs it too).
-  const zorvane::LocationData& db() const { return *Held(); }
+  // The open database, kept while the caller holds the pointer; ClosedError
+  // after Close(). Holding the GIL is not enough: any allocation of a Python
+  // object may run Python code (a collection's finalizers, or another thread
+  // let in by them) that closes it.
+  std::shared_ptr<const zorvane::LocationData> db() const { return Held(); }
   // The file that was opened; after Close() too.
   const std::string& path() const { return path_; }
   bool closed() const { return db_ == nullptr; }
-  // Lets the database go; a call that runs without the GIL meanwhile keeps
-  // it until that call returns. Closing twice does nothing.
+  // Lets the database go; a call that runs meanwhile keeps it until that
+  // call returns. Closing twice does nothing.
   void Close() { db_.reset(); }
 
  private:

@@ -248,17 +248,17 @@ PYBIND11_MODULE(_zorvane, m) {
           "The file that was opened (str).")
       .def_property_readonly(
           "data_version",
-          [](const Database& self) { return py::str(std::string(self.db().data_version())); },
+          [](const Database& self) { return py::str(std::string(self.db()->data_version())); },
           "The version of the data, such as '2025-02-01' (str).")
       .def_property_readonly(
-          "row_count", [](const Database& self) { return self.db().row_count(); },
+          "row_count", [](const Database& self) { return self.db()->row_count(); },
           "How many number blocks the database holds (int).")
       .def_property_readonly(
-          "notice", [](const Database& self) { return self.db().notice(); },
+          "notice", [](const Database& self) { return self.db()->notice(); },
           "'' when the answers come from the file's lookup image; otherwise why\n"
           "the table was read instead (str).")
       .def_property_readonly(
-          "area_codes_notice", [](const Database& self) { return self.db().area_codes_notice(); },
+          "area_codes_notice", [](const Database& self) { return self.db()->area_codes_notice(); },
           "'' when the area codes come from the file's own table; otherwise why\n"
           "they were derived from the blocks instead (str).")
       .def(
@@ -267,8 +267,8 @@ PYBIND11_MODULE(_zorvane, m) {
             const std::string path = py::repr(PathStr(self)).cast<std::string>();
             if (self.closed()) return "<zorvane.Database " + path + ", closed>";
             return "<zorvane.Database " + path + ", data_version " +
-                   std::string(self.db().data_version()) + ", " +
-                   std::to_string(self.db().row_count()) + " rows>";
+                   std::string(self.db()->data_version()) + ", " +
+                   std::to_string(self.db()->row_count()) + " rows>";
           },
           "__repr__(self, /)\n--\n\nThe path, the data version and the row count.");
 }

@@ -260,10 +260,50 @@ TEST_F(AllNumbers, ReverseLookups) {
   EXPECT_EQ(names(db_->CitiesOfZip("518000")), "深圳 ");
   EXPECT_TRUE(db_->CitiesOfZip("999999").empty());
   EXPECT_TRUE(db_->CitiesOfZip("").empty());
-  // A postal code the source gives without its leading zero.
-  const std::vector<zorvane::City> short_zip = db_->CitiesOfZip("15000");
-  if (!short_zip.empty()) {
-    EXPECT_EQ(names(db_->CitiesOfZip("015000")), names(short_zip));
+  // A postal code with its leading zero left out.
+  EXPECT_EQ(names(db_->CitiesOfZip("030000")), "太原 ");
+  EXPECT_EQ(names(db_->CitiesOfZip("30000")), "太原 ");
+}
+
+// Every block answers with its postal code's six digits, as the table has
+// them (河北, 山西 and 内蒙古 begin with 0), and so do the landlines and the
+// cities of an area code.
+TEST_F(AllNumbers, EveryPostalCodeHasSixDigits) {
+  std::ifstream tsv(std::string(ZORVANE_SOURCE_ROOT) + "/data/number_blocks.tsv");
+  ASSERT_TRUE(tsv) << "cannot read the block table";
+  std::string line;
+  std::getline(tsv, line);  // num province city zip areacode carrier
+  std::size_t rows = 0, wrong = 0, with_zero = 0;
+  while (std::getline(tsv, line)) {
+    std::istringstream fields(line);
+    std::string num, province, city, zip;
+    std::getline(fields, num, '\t');
+    std::getline(fields, province, '\t');
+    std::getline(fields, city, '\t');
+    std::getline(fields, zip, '\t');
+    ++rows;
+    with_zero += zip.starts_with('0');
+    const zorvane::Record r = db_->Lookup(num + "1234");
+    if (r.status != Status::kOk || r.zip != zip || r.zip.size() != 6) {
+      if (++wrong <= 5) ADD_FAILURE() << num << ": zip \"" << r.zip << "\", the table's " << zip;
+    }
+  }
+  EXPECT_EQ(rows, 517258u);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(with_zero, 46649u);
+
+  EXPECT_EQ(db_->Lookup("13007001234").zip, "030000");
+  const zorvane::Record landline = db_->Lookup("03512345678", kAll);
+  ASSERT_EQ(landline.status, Status::kLandline);
+  EXPECT_EQ(landline.city, "太原");
+  EXPECT_EQ(landline.zip, "030000");
+  for (std::string code : {"0351", "0311", "0471"}) {
+    const std::vector<zorvane::City> cities = db_->CitiesOfAreaCode(code);
+    ASSERT_FALSE(cities.empty()) << code;
+    for (const zorvane::City& c : cities) {
+      EXPECT_EQ(c.zip.size(), 6u) << code << " " << c.city << " " << c.zip;
+      EXPECT_TRUE(c.zip.starts_with('0')) << code << " " << c.city << " " << c.zip;
+    }
   }
 }
 

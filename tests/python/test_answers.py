@@ -110,5 +110,31 @@ class Answers(unittest.TestCase):
         self.assertIs(record.status, again["status"][0])
 
 
+class PostalCodes(unittest.TestCase):
+    def test_every_block_answers_with_its_six_digit_postal_code(self):
+        """One number of every block, through the batch in one run and
+        through lookup_many: each zip is the table's, six digits (the codes
+        of 河北, 山西 and 内蒙古 begin with 0)."""
+        lines = (support.SOURCE_ROOT / "data" / "number_blocks.tsv").read_text(encoding="utf-8")
+        zips = {row[0] + "1234": row[3] for row in
+                (line.split("\t") for line in lines.splitlines()[1:])}
+        self.assertEqual(sum(z.startswith("0") for z in zips.values()), 46649)
+        numbers = list(zips)
+        batch = support.run([str(support.PROGRAM_DIR / "zorvane-lookup"), "--batch", "--quiet",
+                             "--format", "tsv", "--db", str(support.DATABASE)],
+                            input="".join(n + "\n" for n in numbers).encode())
+        self.assertEqual(batch.returncode, 0, batch.stderr.decode())
+        records = batch.stdout.decode().splitlines()
+        self.assertEqual(records[0].split("\t"), support.COLUMNS)
+        batch_zips = {r[0]: r[7] for r in (record.split("\t") for record in records[1:])}
+        library = zorvane.Database(support.DATABASE).lookup_many(numbers)
+        library_zips = dict(zip(library["input"], library["zip"]))
+        for name, got in (("batch", batch_zips), ("lookup_many", library_zips)):
+            with self.subTest(name):
+                wrong = [(n, got.get(n), z) for n, z in zips.items() if got.get(n) != z]
+                self.assertEqual(wrong[:5], [])
+                self.assertTrue(all(len(z) == 6 and z.isdigit() for z in got.values()))
+
+
 if __name__ == "__main__":
     unittest.main()

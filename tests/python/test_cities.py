@@ -22,7 +22,8 @@ CASES = [
     ("cities_named", "深圳市", [("0755", "深圳")]),
     ("cities_named", "火星", []),
     ("cities_of_zip", "518000", [("0755", "深圳")]),
-    ("cities_of_zip", "030000", [("0351", "太原")]),  # the table keeps it as 30000
+    ("cities_of_zip", "030000", [("0351", "太原")]),
+    ("cities_of_zip", "30000", [("0351", "太原")]),  # the leading zero left out
     ("cities_of_zip", "999999", []),
 ]
 

@@ -5,7 +5,9 @@ import os
 import pathlib
 import random
 import shutil
+import sys
 import tempfile
+import textwrap
 import threading
 import unittest
 
@@ -157,6 +159,52 @@ class Close(unittest.TestCase):
         thread.join(timeout=support.RUN_TIMEOUT)
         self.assertFalse(thread.is_alive())
         self.assertIn(outcome, ([len(numbers)], ["closed"]))
+
+    def test_close_during_a_call_keeps_what_the_call_reads(self):
+        # Any object a call makes may start a collection, whose callbacks (or
+        # finalizers, or the threads they let in) may close the database: the
+        # call keeps it until it returns. In a process of its own, where
+        # memory freed is overwritten at once, so that a text read from the
+        # closed database would show.
+        script = textwrap.dedent("""
+            import gc, sys, zorvane
+            calls = [("lookup", "13800138000"), ("lookup", "03512345678"),
+                     ("cities_named", "广东"), ("cities_of_area_code", "0351"),
+                     ("cities_of_zip", "518000")]
+            with zorvane.Database(sys.argv[1]) as db:
+                expected = [repr(getattr(db, name)(argument)) for name, argument in calls]
+            closed_inside = set()
+            for (name, argument), answer in zip(calls, expected):
+                # Closed at the first, second ... collection after the call
+                # begins: before it reads (it raises) or while it does.
+                for k in range(1, 9):
+                    db = zorvane.Database(sys.argv[1])
+                    method = getattr(db, name)
+                    seen = []
+                    def closing(phase, info):
+                        seen.append(phase)
+                        if len(seen) == k:
+                            db.close()
+                    gc.callbacks.append(closing)
+                    gc.set_threshold(1)
+                    try:
+                        got = repr(method(argument))
+                    except zorvane.Error as error:
+                        got = str(error)
+                    finally:
+                        gc.set_threshold(700)
+                        gc.callbacks.remove(closing)
+                    if got == answer and db.closed:
+                        closed_inside.add(name)
+                    elif got != answer:
+                        assert got.endswith(" is closed"), (name, k, got, answer)
+            assert "cities_named" in closed_inside, closed_inside
+            print("ok")
+        """)
+        done = support.run([sys.executable, "-c", script, str(support.DATABASE)],
+                           env=dict(os.environ, MALLOC_PERTURB_="165"))
+        self.assertEqual((done.returncode, done.stdout.strip()), (0, b"ok"),
+                         done.stderr.decode(errors="replace"))
 
     def test_with_closes_it_even_on_an_exception(self):
         with zorvane.Database(support.DATABASE) as db:

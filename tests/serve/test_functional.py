@@ -17,8 +17,8 @@ import time
 import unittest
 import urllib.parse
 
-from serve_support import (LOOKUP, SERVE, TABLE_A, ServiceTest, build_db, read_until_closed,
-                           run_batch, status_of)
+from serve_support import (LOOKUP, PROGRAM_DIR, SERVE, TABLE_A, ServiceTest, build_db,
+                           read_until_closed, run_batch, status_of)
 from vanishing_clients import post_and_vanish, resident_kib
 
 # Texts that the judgement treats differently: found, not found, both
@@ -510,6 +510,18 @@ class Cities(ServiceTest):
         self.assertEqual(body.decode(), '{"cities":[{"area_code":"0755","province":"广东",'
                                         '"city":"深圳","zip":"518000",'
                                         '"blocks":{"中国联通":2,"中国移动":1}}]}\n')
+
+    def test_the_shipped_data_gives_six_digit_postal_codes(self):
+        """太原's 030000 lost its 0 where postal codes were kept as numbers;
+        the service answers it whole, for a mobile number, a landline and the
+        cities of the area code."""
+        service = self.start(["--db", os.path.join(PROGRAM_DIR, "Source", "Mobile_DB.dat")])
+        for query in ("number=13007001234", "number=03512345678&all_numbers=1"):
+            with self.subTest(query=query):
+                status, record = service.get_json("/v1/lookup?" + query)
+                self.assertEqual((status, record["city"], record["zip"]), (200, "太原", "030000"))
+        status, answer = service.get_json("/v1/cities?area_code=0351")
+        self.assertEqual([(c["city"], c["zip"]) for c in answer["cities"]], [("太原", "030000")])
 
 
 def reverse_lookup(db, option, value):

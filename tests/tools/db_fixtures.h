@@ -21,7 +21,7 @@ inline constexpr std::string_view kSmallTsv =
     "num\tprovince\tcity\tzip\tareacode\tcarrier\n"
     "1300000\t山东\t济南\t250000\t0531\t联通\n"
     "1300001\t江苏\t常州\t213000\t0519\t联通\n"
-    "1340000\t河北\t石家庄\t50000\t0311\t移动\n"
+    "1340000\t河北\t石家庄\t050000\t0311\t移动\n"
     "1380013\t北京\t北京\t100000\t010\t移动\n"
     "1530000\t广东\t广州\t510000\t020\t电信\n"
     "1678306\t重庆\t重庆\t400000\t023\t未知\n"

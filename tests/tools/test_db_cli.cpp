@@ -117,6 +117,53 @@ TEST_F(ZorvaneDb, ABadTableFailsWithOneLineAndLeavesTheOldFile) {
   EXPECT_EQ(db_test::ReadBytes(db_), before);
 }
 
+// A postal code stored as a number loses its leading zero (030000 becomes
+// 30000): build and import refuse such a code, naming the file and where in
+// it, and write nothing; verify reports one in a file made without the
+// check, which export still reads so that it can be put right.
+TEST_F(ZorvaneDb, AZipThatIsNotSixDigitsIsRefusedAndReported) {
+  const std::string before = db_test::ReadBytes(db_);
+  for (const char* zip : {"50000", "0500000", ""}) {
+    SCOPED_TRACE(zip);
+    std::string table(db_test::kSmallTsv);
+    table.replace(table.find("050000"), 6, zip);
+    db_test::WriteText(tsv_, table);
+    const auto built = RunDb({"build", "--from", tsv_, "--out", db_});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.err, "zorvane-db: " + tsv_ + ": line 4: zip is not six digits: \"" +
+                             std::string(zip) + "\"\n");
+
+    const std::string dat = (dir_ / "phone.dat").string();
+    db_test::WriteText(
+        dat, db_test::MakePhoneDat(
+                 "2302", {"北京|北京|100000|010", "河北|石家庄|" + std::string(zip) + "|0311"},
+                 {{1340000, 1, 1}, {1380013, 0, 1}}));
+    const auto imported = RunDb({"import-phonedat", dat, "--out", db_});
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_EQ(imported.err, "zorvane-db: " + dat + ": index entry 1: zip is not six digits: \"" +
+                                std::string(zip) + "\"\n");
+    EXPECT_EQ(db_test::ReadBytes(db_), before);
+  }
+
+  const std::string copy = (dir_ / "copy.dat").string();
+  fs::copy_file(db_, copy);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(copy.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "UPDATE places SET zip = '50000' WHERE zip = '050000'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  const auto verify = RunDb({"verify", copy});
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_EQ(verify.err,
+            "zorvane-db: " + copy + ": block 1340000: zip is not six digits: \"50000\"\n");
+  const std::string exported = (dir_ / "exported.tsv").string();
+  const auto exported_run = RunDb({"export", copy, "--out", exported});
+  ASSERT_EQ(exported_run.status, 0) << exported_run.err;
+  EXPECT_NE(db_test::ReadBytes(exported).find("1340000\t河北\t石家庄\t50000\t0311\t移动\n"),
+            std::string::npos);
+}
+
 TEST_F(ZorvaneDb, OnlyARegularFileIsReplaced) {
   // A pipe and a link stay what they are: renaming over them would swap the
   // thing itself for a file (as root even a device such as /dev/null).

@@ -175,8 +175,8 @@ the same columns (num, province, city, zip, areacode, carrier), UTF-8, with
 its header line. The first bad row is refused with its line number and the
 reason (a block that is not seven digits starting with 1, a duplicate block,
 an unknown carrier, a wrong number of columns, an empty province or city, a
-zip or area code that is not digits, text that is not UTF-8), and then
-nothing is written.
+zip that is not six digits, an area code that is not digits, text that is
+not UTF-8), and then nothing is written.
 
 Options:
   --from TABLE        the block table to read
@@ -205,7 +205,8 @@ Builds a location database from a phone.dat file: a 4-byte version (four
 ASCII digits, year and month), the 4-byte little-endian offset of the index,
 records "province|city|zip|areacode" each ended by a zero byte, and 9-byte
 index entries (block, record offset, carrier type 1..8). A damaged file is
-refused with the reason, and then nothing is written.
+refused with the reason (as is a zip that is not six digits), and then
+nothing is written.
 
 Options:
   --out FILE          the database to write (replaced only when complete)
@@ -399,10 +400,10 @@ int Diff(const Args& args, Reporter& r) {
 constexpr std::string_view kVerifyHelp = R"(Usage: zorvane-db verify FILE [--password P]
 
 Checks a database: SQLite's integrity check, its format and password, the
-row count in its metadata, every place's area and carrier name, that the
-program's statement is an index look-up, the lookup image (checksum, and
-every block against the table), and an open and look-ups through the
-program's own data-access layer. Prints one line; exit status 1 on the
+row count in its metadata, every place's area and carrier name, every
+block's six-digit zip, that the program's statement is an index look-up,
+the lookup image (checksum, and every block against the table), and an
+open and look-ups through the program's own data-access layer. Prints one line; exit status 1 on the
 first problem found.
 )";
 

@@ -163,6 +163,11 @@ int Flushed(int status) {
 int main(int argc, char** argv) {
   os::Utf8Arguments(&argc, &argv);
   os::Utf8Console();
+  // Every lookup judges its text as GBK: without it each would come out blank.
+  if (const std::string why = os::GbkUnavailable(); !why.empty()) {
+    std::fprintf(stderr, "zorvane-lookup: cannot convert GBK: %s\n", why.c_str());
+    return 1;
+  }
   if (IsBatchCommand(argc, argv)) {
     ado::Initialize();
     const int status = RunBatch(argc, argv);

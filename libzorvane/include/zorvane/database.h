@@ -68,7 +68,8 @@ ZORVANE_EXPORT std::string_view StatusName(Status status);
 enum class OpenErrorCode : std::int8_t {
   kOutOfMemory = -2,
   kNoSuchFile = -3,    // no file at the path
-  kCannotRead = -4,    // a file, but it cannot be read: no permission, a read error
+  kCannotRead = -4,    // a file, but it cannot be read: no permission, a read error;
+                       // or a system that cannot convert GBK
   kNotADatabase = -5,  // not a Zorvane database, or a damaged one
   kWrongPassword = -6  // a Zorvane database with another password
 };

@@ -45,7 +45,8 @@ typedef enum {
   ZORVANE_OUT_OF_MEMORY = -2,
   /* zorvane_open only: */
   ZORVANE_NO_SUCH_FILE = -3,   /* no file at the path */
-  ZORVANE_CANNOT_READ = -4,    /* a file, but it cannot be read: no permission, a read error */
+  ZORVANE_CANNOT_READ = -4,    /* a file, but it cannot be read: no permission, a read error;
+                                  or a system that cannot convert GBK */
   ZORVANE_NOT_A_DATABASE = -5, /* not a Zorvane database, or a damaged one */
   ZORVANE_WRONG_PASSWORD = -6  /* a Zorvane database with another password */
 } zorvane_status;
