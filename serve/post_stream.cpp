@@ -214,14 +214,14 @@ bool Session::Hand() {
 void Session::Pump() {
   if (!spool_marks_.empty()) {
     // One hand at a time, as it was gathered: chunks end where records do.
-    const auto [end, counts] = spool_marks_.front();
+    const std::uint64_t end = spool_marks_.front().first;
+    sending_counts_ = spool_marks_.front().second;
     spool_marks_.pop_front();
     std::string error;
     if (!spool_->Take(static_cast<std::size_t>(end - spool_->taken()), &sending_, &error)) {
       LogEvent("connection " + remote_ + ": " + error + "; the answer is cut");
       return Abort();
     }
-    sending_counts_ = counts;
     return WriteSending(false);
   }
   if (!body_done_) {
