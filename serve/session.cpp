@@ -359,7 +359,7 @@ void Session::OnDropped(beast::error_code ec, std::size_t /*bytes*/) {
   DropInput();
 }
 
-void Session::Fail(const char* what) noexcept {
+void Session::Fail(const char* what) {
   host_->metrics.CountConnectionFailure();
   // What the request held goes first: the log line below needs memory too.
   lookup_.reset();

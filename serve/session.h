@@ -134,7 +134,7 @@ class Session : public std::enable_shared_from_this<Session> {
       }
     };
   }
-  void Fail(const char* what) noexcept;
+  void Fail(const char* what);
 
   // Reading a request, and its framing.
   // Whatever broke the grammar of HTTP, an end of the connection in the
