@@ -305,7 +305,13 @@ TEST(DamagedDatabase, ZorvaneLookupAnswersRightOrSaysItCannot) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, ConsoleText(MissingLines(kFound)));
     if (c.outcome == Outcome::kNoConnection) {
-      EXPECT_EQ(run.err, ConnectionUnusableText().toStdString() + "\n");
+      // The console names the file and why, then the window's own text.
+      const std::string named =
+          "zorvane-lookup: cannot open the database " + CliPath(c, folder) + ": ";
+      const std::string window = ConnectionUnusableText().toStdString() + "\n";
+      EXPECT_TRUE(run.err.starts_with(named) && run.err.ends_with(window) &&
+                  run.err.size() > named.size() + window.size() + 1)
+          << run.err;
     } else if (c.outcome == Outcome::kQueryFails) {
       EXPECT_EQ(run.err, c.says + "\n");
     }
