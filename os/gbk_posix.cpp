@@ -95,7 +95,7 @@ std::string GbkUnavailable() {
     const std::pair<const char*, const char*> directions[] = {
         {"UTF-16LE", "GBK"}, {"GBK", "UTF-16LE"}, {"UTF-8", "GBK"}, {"GBK", "UTF-8"}};
     for (const auto& [to, from] : directions) {
-      const iconv_t cd = iconv_open(to, from);
+      iconv_t cd = iconv_open(to, from);
       if (cd == reinterpret_cast<iconv_t>(-1)) {
         return std::string("iconv cannot convert from ") + from + " to " + to + " (" +
                std::strerror(errno) + "; is glibc's GBK module installed?)";
