@@ -192,9 +192,7 @@ void Session::PostFailed(Reply reply) {
 // connection is free, else to the end of the spool.
 bool Session::Hand() {
   if (!writing_) {
-    sending_.Swap(out_);
-    out_.Clear();
-    sending_counts_ = lookup_->stream.counts();
+    TakeGathered();
     WriteSending(false);
     return true;
   }
@@ -230,10 +228,15 @@ void Session::Pump() {
     stream_.expires_never();
     return;
   }
+  TakeGathered();
+  WriteSending(true);
+}
+
+// The records gathered become the ones to write, with their counts.
+void Session::TakeGathered() {
   sending_.Swap(out_);
   out_.Clear();
   sending_counts_ = lookup_->stream.counts();
-  WriteSending(true);
 }
 
 // Writes what sending_ holds; the first time, the header goes first.

@@ -105,12 +105,7 @@ void Session::WaitForRequest() {
   if (host_->stopping) return Close();
   if (buffer_.size() != 0) return ReadHeader();  // pipelined
   // An idle connection keeps no more than its socket and a small buffer.
-  lookup_.reset();
-  piece_.reset();
-  out_.Release();
-  sending_.Release();
-  spool_.reset();
-  response_.reset();
+  ReleaseRequest();
   if (buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
   // A new connection must come with its request soon; one kept alive may
   // wait longer for the next.
@@ -359,15 +354,19 @@ void Session::OnDropped(beast::error_code ec, std::size_t /*bytes*/) {
   DropInput();
 }
 
-void Session::Fail(const char* what) {
-  host_->metrics.CountConnectionFailure();
-  // What the request held goes first: the log line below needs memory too.
+void Session::ReleaseRequest() {
   lookup_.reset();
   piece_.reset();
   out_.Release();
   sending_.Release();
   spool_.reset();
   response_.reset();
+}
+
+void Session::Fail(const char* what) {
+  host_->metrics.CountConnectionFailure();
+  // What the request held goes first: the log line below needs memory too.
+  ReleaseRequest();
   try {
     LogEvent("connection " + remote_ + " failed and is closed: " + what);
     aborted_ = true;

@@ -135,6 +135,8 @@ class Session : public std::enable_shared_from_this<Session> {
     };
   }
   void Fail(const char* what);
+  // Gives back what a request's answer held.
+  void ReleaseRequest();
 
   // Reading a request, and its framing.
   // Whatever broke the grammar of HTTP, an end of the connection in the
@@ -177,6 +179,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void PostFailed(Reply reply);
   bool Hand();
   void Pump();
+  void TakeGathered();
   void WriteSending(bool last);
   void OnHeadSent(bool last, error_code ec, std::size_t bytes);
   void WriteRecords(bool last);

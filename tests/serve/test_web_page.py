@@ -209,6 +209,18 @@ class Page(serve_support.ServiceTest):
         return self.driver.execute_script(
             "return document.getElementById(arguments[0]).textContent", element_id)
 
+    def downloaded_csv(self):
+        """The bytes of the list mode's CSV, saved by a click on its link."""
+        downloads = os.path.join(self.work, "downloads")
+        os.makedirs(downloads)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": downloads})
+        self.driver.find_element(By.ID, "download").click()
+        saved = os.path.join(downloads, "zorvane.csv")
+        self.wait_until(lambda d: os.path.exists(saved), "the downloaded CSV")
+        with open(saved, "rb") as f:
+            return f.read()
+
     def assert_quiet_console(self):
         """Nothing in the console: no error, no CSP report, no warning."""
         entries = [e for e in self.driver.get_log("browser")]
@@ -338,15 +350,7 @@ class WithScript(Page):
         self.assertEqual(rows, [[f.replace("\\t", "\t") for f in r] for r in expected[1:]])
         self.assertEqual(self.text_of("list-status"), "共 %d 条" % len(lines))
 
-        downloads = os.path.join(self.work, "downloads")
-        os.makedirs(downloads)
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                    {"behavior": "allow", "downloadPath": downloads})
-        self.driver.find_element(By.ID, "download").click()
-        saved = os.path.join(downloads, "zorvane.csv")
-        self.wait_until(lambda d: os.path.exists(saved), "the downloaded CSV")
-        with open(saved, "rb") as f:
-            csv_bytes = f.read()
+        csv_bytes = self.downloaded_csv()
         self.assertEqual(csv_bytes, spreadsheet_csv(serve_support.run_batch(
             DATABASE, body.encode(), fmt="csv", all_numbers=True)))
         self.assert_quiet_console()
@@ -363,15 +367,7 @@ class WithScript(Page):
         self.wait_until(lambda d: d.find_element(By.ID, "download").is_displayed(), "the CSV")
         self.assertEqual(self.driver.execute_script("return window.posts"), 1)
         self.assertTrue(self.driver.find_element(By.ID, "download-help").is_displayed())
-        downloads = os.path.join(self.work, "downloads")
-        os.makedirs(downloads)
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                    {"behavior": "allow", "downloadPath": downloads})
-        self.driver.find_element(By.ID, "download").click()
-        saved = os.path.join(downloads, "zorvane.csv")
-        self.wait_until(lambda d: os.path.exists(saved), "the downloaded CSV")
-        with open(saved, "rb") as f:
-            data = f.read()
+        data = self.downloaded_csv()
         self.assertTrue(data.startswith(b"\xef\xbb\xbf"))
         rows = list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline="")))
         inputs = [r[0] for r in rows[1:]]
